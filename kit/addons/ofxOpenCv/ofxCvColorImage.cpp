@@ -1,0 +1,49 @@
+#include "ofxCvColorImage.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include "ofLog.h"
+#include "ofxCvGrayscaleImage.h"
+
+void ofxCvColorImage::setFromPixels(const unsigned char* pixels, int w, int h) {
+    if (w != width || h != height || !bAllocated) {
+        ofLogError() << "ofxCvColorImage: in setFromPixels, size mismatch";
+        return;
+    }
+    cv::Mat(h, w, CV_8UC3, const_cast<unsigned char*>(pixels)).copyTo(mat_);
+    resetROI();
+    flagImageChanged();
+}
+
+ofxCvColorImage& ofxCvColorImage::operator=(const ofxCvColorImage& mom) {
+    if (&mom == this) return *this;
+    if (!roiMatches(mom) || !bAllocated || !mom.bAllocated) {
+        ofLogError() << "ofxCvColorImage: in =, ROI mismatch";
+        return *this;
+    }
+    cv::Mat out = roiView();
+    mom.roiView().copyTo(out);
+    flagImageChanged();
+    return *this;
+}
+
+void ofxCvColorImage::convertRgbToHsv() {
+    if (!bAllocated) return;
+    cv::Mat out = scratchView();
+    cv::cvtColor(roiView(), out, cv::COLOR_RGB2HSV);
+    adoptScratch();
+}
+
+void ofxCvColorImage::convertToGrayscalePlanarImages(ofxCvGrayscaleImage& red, ofxCvGrayscaleImage& green,
+                                                     ofxCvGrayscaleImage& blue) {
+    if (!bAllocated || !red.bAllocated || !green.bAllocated || !blue.bAllocated || !roiMatches(red) ||
+        !roiMatches(green) || !roiMatches(blue)) {
+        ofLogError() << "ofxCvColorImage: in convertToGrayscalePlanarImages, ROI/size mismatch";
+        return;
+    }
+    cv::Mat planes[3] = {red.roiView(), green.roiView(), blue.roiView()};
+    cv::split(roiView(), planes);
+    red.flagImageChanged();
+    green.flagImageChanged();
+    blue.flagImageChanged();
+}

@@ -1,0 +1,142 @@
+#include "ofxCvImage.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <cstring>
+
+#include "ofLog.h"
+
+ofxCvImage::~ofxCvImage() = default;
+
+void ofxCvImage::allocate(int w, int h) {
+    if (w <= 0 || h <= 0) {
+        ofLogError() << className() << ": allocate: cannot allocate an image of " << w << " x " << h;
+        return;
+    }
+    if (!bAllocated || w != width || h != height) {
+        mat_.create(h, w, CV_8UC(channels_));
+        scratch_.create(h, w, CV_8UC(channels_));
+    }
+    roi_ = cv::Rect(0, 0, w, h);
+    width = w;
+    height = h;
+    bAllocated = true;
+    texture_.allocate(w, h, channels_);
+    flagImageChanged();
+}
+
+void ofxCvImage::clear() {
+    mat_.release();
+    scratch_.release();
+    roiPixels_.release();
+    texture_.clear();
+    roi_ = cv::Rect();
+    width = height = 0;
+    bAllocated = false;
+    warpValid_ = false;
+}
+
+void ofxCvImage::set(int value) {
+    roiView().setTo(cv::Scalar::all(value));
+    flagImageChanged();
+}
+
+void ofxCvImage::flagImageChanged() { textureStale_ = true; }
+
+unsigned char* ofxCvImage::getPixels() {
+    if (!bAllocated) return nullptr;
+    cv::Mat view = roiView();
+    if (view.isContinuous()) return view.data;
+    view.copyTo(roiPixels_);
+    return roiPixels_.data;
+}
+
+ofRectangle ofxCvImage::getROI() const {
+    return ofRectangle(static_cast<float>(roi_.x), static_cast<float>(roi_.y), static_cast<float>(roi_.width),
+                       static_cast<float>(roi_.height));
+}
+
+void ofxCvImage::setROI(int x, int y, int w, int h) {
+    // Keep the ROI inside the image, as OpenCV's own ROI does.
+    cv::Rect wanted(x, y, w, h);
+    cv::Rect inside = wanted & cv::Rect(0, 0, width, height);
+    if (inside.area() <= 0) {
+        ofLogWarning() << className() << ": setROI: region outside the image";
+        return;
+    }
+    roi_ = inside;
+}
+
+void ofxCvImage::setROI(const ofRectangle& rect) {
+    setROI(static_cast<int>(rect.x), static_cast<int>(rect.y), static_cast<int>(rect.width),
+           static_cast<int>(rect.height));
+}
+
+void ofxCvImage::resetROI() { roi_ = cv::Rect(0, 0, width, height); }
+
+bool ofxCvImage::roiMatches(const ofxCvImage& other) const {
+    return roi_.width == other.roi_.width && roi_.height == other.roi_.height;
+}
+
+void ofxCvImage::warpIntoMe(ofxCvImage& mom, const ofVec3f src[4], const ofVec3f dst[4]) {
+    if (mom.channels_ != channels_ || mom.mat_.depth() != mat_.depth() || !bAllocated || !mom.bAllocated) {
+        ofLogError() << className() << ": in warpIntoMe: mom image type has to match";
+        return;
+    }
+    float corners[16];
+    for (int i = 0; i < 4; ++i) {
+        corners[2 * i] = src[i].x;
+        corners[2 * i + 1] = src[i].y;
+        corners[8 + 2 * i] = dst[i].x;
+        corners[8 + 2 * i + 1] = dst[i].y;
+    }
+    // The transform changes only when a corner moves, so it is solved once per change.
+    if (!warpValid_ || std::memcmp(corners, warpCorners_, sizeof corners) != 0) {
+        cv::Point2f s[4], d[4];
+        for (int i = 0; i < 4; ++i) {
+            s[i] = cv::Point2f(corners[2 * i], corners[2 * i + 1]);
+            d[i] = cv::Point2f(corners[8 + 2 * i], corners[8 + 2 * i + 1]);
+        }
+        // SVD still yields a matrix for a degenerate quadrilateral; the matrix is kept in single precision.
+        cv::Mat solved = cv::getPerspectiveTransform(s, d, cv::DECOMP_SVD);
+        solved.convertTo(warpMatrix_, CV_32F);
+        std::memcpy(warpCorners_, corners, sizeof corners);
+        warpValid_ = true;
+    }
+    cv::Mat out = roiView();
+    cv::warpPerspective(mom.roiView(), out, warpMatrix_, out.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                        cv::Scalar::all(0));
+    flagImageChanged();
+}
+
+void ofxCvImage::dilate() {
+    if (!bAllocated) return;
+    cv::Mat out = scratchView();
+    cv::dilate(roiView(), out, cv::Mat());
+    adoptScratch();
+}
+
+void ofxCvImage::adoptScratch() {
+    if (roi_ == cv::Rect(0, 0, width, height)) {
+        cv::swap(mat_, scratch_);
+    } else {
+        cv::Mat view = roiView();
+        scratch_(roi_).copyTo(view);
+    }
+    flagImageChanged();
+}
+
+void ofxCvImage::draw(float x, float y) { draw(x, y, static_cast<float>(width), static_cast<float>(height)); }
+
+void ofxCvImage::draw(float x, float y, float w, float h) {
+    if (!bAllocated) return;
+    if (!texture_.isAllocated()) {
+        if (!texture_.allocate(width, height, channels_)) return;
+        textureStale_ = true;
+    }
+    if (textureStale_) {
+        texture_.loadData(mat_.data, width, height, channels_);
+        textureStale_ = false;
+    }
+    texture_.draw(x, y, w, h);
+}

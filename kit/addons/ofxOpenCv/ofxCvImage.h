@@ -1,0 +1,76 @@
+// The OpenCV addon's image: 8-bit pixels in a cv::Mat with an optional region of interest (ROI),
+// and a display texture made once an OpenGL context exists (at allocation, else at the first draw).
+// Every operation that changes the pixels marks the image changed, so the texture is uploaded again
+// only when the pixels changed since it was last drawn. Errors are logged; the image stays unchanged.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include "ofBaseDraws.h"
+#include "ofRectangle.h"
+#include "ofTexture.h"
+#include "ofVec3f.h"
+
+class ofxCvImage : public ofBaseDraws {
+public:
+    int width = 0;
+    int height = 0;
+    bool bAllocated = false;
+
+    ofxCvImage(const ofxCvImage&) = delete;
+    ~ofxCvImage() override;
+
+    // Creates the pixel buffer and the display texture at w x h; contents are left as they come.
+    void allocate(int w, int h);
+    void clear();
+    void set(int value);
+
+    // The ROI's pixels, row by row, unpadded. For a whole, unpadded image this is the image's own data.
+    unsigned char* getPixels();
+    cv::Mat& getCvImage() { return mat_; }
+    const cv::Mat& getCvImage() const { return mat_; }
+    // The ROI as a view into the image's data (the whole image when none is set).
+    cv::Mat roiView() const { return mat_(roi_); }
+
+    ofRectangle getROI() const;
+    void setROI(int x, int y, int w, int h);
+    void setROI(const ofRectangle& rect);
+    void resetROI();
+
+    // Warps mom into this image with the perspective transform that maps the four src corners onto
+    // the four dst corners; bilinear, destination pixels whose source lies outside get 0.
+    void warpIntoMe(ofxCvImage& mom, const ofVec3f src[4], const ofVec3f dst[4]);
+    // One dilation with a 3 x 3 rectangle.
+    void dilate();
+    void flagImageChanged();
+
+    void draw(float x, float y) override;
+    void draw(float x, float y, float w, float h) override;
+    float getWidth() override { return static_cast<float>(width); }
+    float getHeight() override { return static_cast<float>(height); }
+
+    int getChannels() const { return channels_; }
+    const ofTexture& getTexture() const { return texture_; }
+
+protected:
+    explicit ofxCvImage(int channels) : channels_(channels) {}
+    bool roiMatches(const ofxCvImage& other) const;
+    const char* className() const { return channels_ == 1 ? "ofxCvGrayscaleImage" : "ofxCvColorImage"; }
+    // An operation that cannot work in place writes the ROI of the scratch buffer, then adopts it,
+    // so that no operation allocates a frame per call.
+    cv::Mat scratchView() { return scratch_(roi_); }
+    void adoptScratch();
+
+    int channels_;
+    cv::Mat mat_;
+    cv::Rect roi_;
+
+private:
+    cv::Mat scratch_;        // same size as the image; see scratchView()
+    cv::Mat roiPixels_;      // unpadded copy of the ROI, when getPixels() cannot hand out the data itself
+    cv::Mat warpMatrix_;     // the transform of the last warp and the corners it was made from
+    float warpCorners_[16] = {};
+    bool warpValid_ = false;
+    ofTexture texture_;
+    bool textureStale_ = true;
+};

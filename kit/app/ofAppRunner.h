@@ -1,0 +1,34 @@
+// Starting the kit: open the window, then hand it the application, which it owns from then on.
+//
+// ofRunApp makes the executable's folder the working directory, sets the data root "../../../data/",
+// calls setup() once and update() once, then runs the frame loop (update, then a redraw that clears
+// to the background and calls draw) and delivers the events. It never returns; escape ends the
+// process with status 0 after the application's keyPressed has seen it.
+#pragma once
+
+#include "ofAppBaseWindow.h"
+#include "ofBaseApp.h"
+
+// Key codes: characters arrive as 0 to 255; special keys as OF_KEY_SPECIAL plus the toolkit's code.
+constexpr int OF_KEY_ESC = 27;
+constexpr int OF_KEY_SPECIAL = 256;
+
+void ofSetupOpenGL(ofAppBaseWindow* window, int w, int h, int screenMode);
+void ofRunApp(ofBaseApp* app);
+void ofToggleFullscreen();
+void ofSetVerticalSync(bool enabled);
+int ofGetWidth();
+int ofGetHeight();
+int ofGetWindowMode();
+
+// A modal loop run from inside an event handler, such as a dialog: until done() is true, the
+// window's keys go to it and it is drawn every turn; the application gets no update, draw or event
+// meanwhile. Returns false, running nothing, when there is no window to run it in.
+class ofModalLoop {
+public:
+    virtual ~ofModalLoop() {}
+    virtual void draw() = 0;
+    virtual void keyPressed(int key) = 0;
+    virtual bool done() const = 0;
+};
+bool ofRunModal(ofModalLoop& loop);

@@ -1,0 +1,147 @@
+#include "ofGraphics.h"
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+// The drawing state is the kit's own, as OpenGL's is.
+struct GraphicsState {
+    ofColor background{0, 0, 0, 255};
+    ofStyle style;
+    std::vector<ofStyle> styleStack;
+    std::vector<float> shape;  // x, y pairs of the shape being built
+};
+
+GraphicsState& state() {
+    static GraphicsState s;
+    return s;
+}
+
+void applyColor(const ofColor& c) {
+    glColor4ub(static_cast<GLubyte>(c.r), static_cast<GLubyte>(c.g), static_cast<GLubyte>(c.b),
+               static_cast<GLubyte>(c.a));
+}
+
+constexpr int kCircleSegments = 20;
+}  // namespace
+
+void ofBackground(int r, int g, int b, int a) { state().background = ofColor{r, g, b, a}; }
+
+ofColor ofGetBackground() { return state().background; }
+
+void ofClearToBackground() {
+    const ofColor& c = state().background;
+    glClearColor(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void ofSetupScreen(int w, int h) {
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // One unit per pixel, origin at the top-left corner, y downward.
+    glOrtho(0, w, h, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    applyColor(state().style.color);
+}
+
+void ofSetColor(int r, int g, int b) { ofSetColor(r, g, b, 255); }
+
+void ofSetColor(int r, int g, int b, int a) {
+    state().style.color = ofColor{r, g, b, a};
+    applyColor(state().style.color);
+}
+
+void ofSetHexColor(int hex) { ofSetColor((hex >> 16) & 0xFF, (hex >> 8) & 0xFF, hex & 0xFF, 255); }
+
+void ofFill() { state().style.bFill = true; }
+void ofNoFill() { state().style.bFill = false; }
+bool ofGetFill() { return state().style.bFill; }
+const ofStyle& ofGetStyle() { return state().style; }
+
+void ofPushStyle() { state().styleStack.push_back(state().style); }
+
+void ofPopStyle() {
+    GraphicsState& s = state();
+    if (s.styleStack.empty()) return;
+    s.style = s.styleStack.back();
+    s.styleStack.pop_back();
+    applyColor(s.style.color);
+}
+
+void ofRect(float x, float y, float w, float h) {
+    if (state().style.bFill) {
+        glBegin(GL_QUADS);
+        glVertex2f(x, y);
+        glVertex2f(x + w, y);
+        glVertex2f(x + w, y + h);
+        glVertex2f(x, y + h);
+        glEnd();
+        return;
+    }
+    // Outline through the pixel centres, so a w x h box covers exactly the pixels it encloses.
+    glBegin(GL_LINE_LOOP);
+    glVertex2f(x + 0.5f, y + 0.5f);
+    glVertex2f(x + w - 0.5f, y + 0.5f);
+    glVertex2f(x + w - 0.5f, y + h - 0.5f);
+    glVertex2f(x + 0.5f, y + h - 0.5f);
+    glEnd();
+}
+
+void ofCircle(float x, float y, float radius) {
+    glBegin(state().style.bFill ? GL_TRIANGLE_FAN : GL_LINE_LOOP);
+    for (int i = 0; i < kCircleSegments; ++i) {
+        float angle = 2.0f * static_cast<float>(M_PI) * static_cast<float>(i) / kCircleSegments;
+        glVertex2f(x + radius * std::cos(angle), y + radius * std::sin(angle));
+    }
+    glEnd();
+}
+
+void ofLine(float x1, float y1, float x2, float y2) {
+    glBegin(GL_LINES);
+    glVertex2f(x1, y1);
+    glVertex2f(x2, y2);
+    glEnd();
+}
+
+void ofBeginShape() { state().shape.clear(); }
+
+void ofVertex(float x, float y) {
+    state().shape.push_back(x);
+    state().shape.push_back(y);
+}
+
+void ofEndShape(bool close) {
+    std::vector<float>& pts = state().shape;
+    GLenum mode = state().style.bFill ? GL_POLYGON : (close ? GL_LINE_LOOP : GL_LINE_STRIP);
+    glBegin(mode);
+    for (size_t i = 0; i + 1 < pts.size(); i += 2) glVertex2f(pts[i], pts[i + 1]);
+    glEnd();
+    pts.clear();
+}
+
+void ofEnableSmoothing() {
+    glEnable(GL_LINE_SMOOTH);
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+}
+
+void ofDisableSmoothing() { glDisable(GL_LINE_SMOOTH); }
+
+void ofEnableAlphaBlending() {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void ofDisableAlphaBlending() { glDisable(GL_BLEND); }
+
+void ofDrawBitmapString(const std::string& text, float x, float y) {
+    // The text keeps blending on afterwards, so glyph edges mix as the kit's text always has.
+    ofEnableAlphaBlending();
+    glRasterPos2f(x, y);
+    for (unsigned char c : text) glutBitmapCharacter(GLUT_BITMAP_8_BY_13, c);
+}

@@ -1,0 +1,20 @@
+// Small helpers of the kit: value mapping, range test, number text, and the data folder.
+#pragma once
+
+#include <string>
+
+// Maps value linearly from [inputMin, inputMax] onto [outputMin, outputMax]; clamps only when asked.
+float ofMap(float value, float inputMin, float inputMax, float outputMin, float outputMax, bool clamp = false);
+
+// True exactly when low <= value <= high.
+bool ofInRange(float value, float low, float high);
+
+std::string ofToString(int value);
+
+// File names relative to the data folder: the root is put in front of a name that is not absolute,
+// does not have ':' as its second character and does not begin with the root already.
+void ofSetDataPathRoot(const std::string& root);
+std::string ofToDataPath(const std::string& path);
+
+// The folder that holds the running executable, with a trailing '/'.
+std::string ofGetExecutableFolder();

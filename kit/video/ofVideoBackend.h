@@ -1,0 +1,42 @@
+// Where the grabber's frames come from: the system's V4L2 cameras, or a synthetic source for tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ofVideoDevice {
+    int id = 0;
+    std::string deviceName;  // e.g. the V4L2 card name
+    std::string inputName;   // e.g. the V4L2 input's name
+    std::string path;        // e.g. /dev/video0
+};
+
+// One adjustable camera control (brightness, exposure, ...), as the device reports it.
+struct ofVideoControl {
+    int id = 0;
+    std::string name;
+    int minimum = 0;
+    int maximum = 0;
+    int step = 1;
+    int defaultValue = 0;
+    int value = 0;
+};
+
+class ofVideoBackend {
+public:
+    virtual ~ofVideoBackend() {}
+
+    virtual std::vector<ofVideoDevice> listDevices() = 0;
+    // Opens the device at w x h; false when it cannot deliver frames.
+    virtual bool open(const ofVideoDevice& device, int w, int h) = 0;
+    // Never blocks. When a frame arrived since the last call, writes the newest one into rgb as
+    // exactly w x h x 3 packed RGB bytes and returns true; otherwise leaves rgb alone and returns false.
+    virtual bool poll(unsigned char* rgb, int w, int h) = 0;
+    virtual void close() = 0;
+
+    // Camera controls for the settings dialog.
+    virtual std::vector<ofVideoControl> listControls() { return {}; }
+    virtual bool setControl(int id, int value) { (void)id; (void)value; return false; }
+    virtual bool pause() { return false; }
+    virtual bool resume() { return false; }
+};

@@ -1,0 +1,152 @@
+#include "colorTracking.h"
+
+#include <opencv2/core.hpp>
+
+#include <cstdint>
+
+namespace {
+constexpr int kCamWidth = 320;
+constexpr int kCamHeight = 240;
+
+// A target +/- half-width range as bounds on an 8-bit channel, formed in 64 bits so that no
+// value the settings file can hold overflows. Empty when no byte value lies within it.
+struct ByteRange {
+    int low;
+    int high;
+    bool empty;
+};
+
+ByteRange byteRange(int target, int halfWidth) {
+    int64_t low = static_cast<int64_t>(target) - halfWidth;
+    int64_t high = static_cast<int64_t>(target) + halfWidth;
+    if (low > high || high < 0 || low > 255) return {0, 0, true};
+    return {static_cast<int>(low < 0 ? 0 : low), static_cast<int>(high > 255 ? 255 : high), false};
+}
+}  // namespace
+
+colorTracking::colorTracking() = default;
+
+colorTracking::~colorTracking() = default;
+
+void colorTracking::setup() {
+    camWidth = kCamWidth;
+    camHeight = kCamHeight;
+    bShowHue = false;
+    bShowSat = false;
+    bShowHsv = false;
+    bShowCamera = true;
+    bDragging = false;
+    grabber.initGrabber(camWidth, camHeight, true);
+    colorImg.allocate(camWidth, camHeight);
+    hsvImg.allocate(camWidth, camHeight);
+    hueImg.allocate(camWidth, camHeight);
+    satImg.allocate(camWidth, camHeight);
+    briImg.allocate(camWidth, camHeight);
+    grayImg.allocate(camWidth, camHeight);
+    grayWarped.allocate(camWidth, camHeight);
+    maskImg.allocate(camWidth, camHeight);
+    maskWarped.allocate(camWidth, camHeight);
+    // the marker set's setup comes last.
+}
+
+void colorTracking::setupHsbValues(int hue_, int sat_, int bri_, int anchoHue_, int anchoSat_, int anchoBri_) {
+    hue = hue_;
+    sat = sat_;
+    bri = bri_;
+    anchoHue = anchoHue_;
+    anchoSat = anchoSat_;
+    anchoBri = anchoBri_;
+}
+
+void colorTracking::setupWarpValues(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+    std::unique_ptr<ofVec3f[]> src(new ofVec3f[4]);
+    src[0].set(static_cast<float>(x1), static_cast<float>(y1), 0);
+    src[1].set(static_cast<float>(x2), static_cast<float>(y2), 0);
+    src[2].set(static_cast<float>(x3), static_cast<float>(y3), 0);
+    src[3].set(static_cast<float>(x4), static_cast<float>(y4), 0);
+    warpSrc = std::move(src);
+
+    float w = static_cast<float>(camWidth);
+    float h = static_cast<float>(camHeight);
+    std::unique_ptr<ofVec3f[]> dst(new ofVec3f[4]);
+    dst[0].set(0, 0, 0);
+    dst[1].set(w, 0, 0);
+    dst[2].set(w, h, 0);
+    dst[3].set(0, h, 0);
+    warpDst = std::move(dst);
+}
+
+std::unique_ptr<int[]> colorTracking::getHsbValues() const {
+    std::unique_ptr<int[]> values(new int[6]{hue, sat, bri, anchoHue, anchoSat, anchoBri});
+    return values;
+}
+
+std::unique_ptr<int[]> colorTracking::getWarpValues() const {
+    std::unique_ptr<int[]> values(new int[8]);
+    for (int k = 0; k < 4; ++k) {
+        values[2 * k] = static_cast<int>(warpSrc[k].x);
+        values[2 * k + 1] = static_cast<int>(warpSrc[k].y);
+    }
+    return values;
+}
+
+void colorTracking::update() {
+    grabber.update();
+    unsigned char* pixels = grabber.getPixels();
+    // No camera: nothing to work on, and nothing is touched.
+    if (pixels == nullptr) return;
+
+    colorImg.setFromPixels(pixels, camWidth, camHeight);
+    grayImg = colorImg;
+    grayWarped.warpIntoMe(grayImg, warpSrc.get(), warpDst.get());
+    hsvImg = colorImg;
+    hsvImg.convertRgbToHsv();
+    hsvImg.convertToGrayscalePlanarImages(hueImg, satImg, briImg);
+    buildMask();
+    maskImg.dilate();
+    maskWarped.warpIntoMe(maskImg, warpSrc.get(), warpDst.get());
+    // the blob finder and the marker set follow here.
+}
+
+// 255 where hue, saturation and brightness each lie within target +/- half-width (ends included,
+// hue not wrapped), else 0. The three planes are hsvImg's channels, so one range test over the
+// HSV image gives the same bytes as testing the planes pixel by pixel.
+void colorTracking::buildMask() {
+    ByteRange h = byteRange(hue, anchoHue);
+    ByteRange s = byteRange(sat, anchoSat);
+    ByteRange b = byteRange(bri, anchoBri);
+    cv::Mat mask = maskImg.roiView();
+    if (h.empty || s.empty || b.empty) {
+        mask.setTo(cv::Scalar::all(0));
+    } else {
+        cv::inRange(hsvImg.roiView(), cv::Scalar(h.low, s.low, b.low), cv::Scalar(h.high, s.high, b.high), mask);
+    }
+    maskImg.flagImageChanged();
+}
+
+void colorTracking::draw() {}
+
+void colorTracking::drawWarpIn() {}
+
+void colorTracking::keyPressed(int key) {
+    // the marker set sees every key first.
+    (void)key;
+}
+
+void colorTracking::mouseDragged(int x, int y, int button) {
+    (void)x;
+    (void)y;
+    (void)button;
+}
+
+void colorTracking::mousePressed(int x, int y, int button) {
+    (void)x;
+    (void)y;
+    (void)button;
+}
+
+void colorTracking::mouseReleased(int x, int y, int button) {
+    (void)x;
+    (void)y;
+    (void)button;
+}

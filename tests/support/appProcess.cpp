@@ -1,0 +1,182 @@
+#include "appProcess.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string run(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+    return out;
+}
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+}  // namespace
+
+AppProcess::AppProcess() {
+    char tmpl[] = "/tmp/trackerAppXXXXXX";
+    root_ = mkdtemp(tmpl);
+    fs::create_directories(root_ + "/build/app/bin");
+    fs::create_directories(dataDir());
+    fs::copy_file(TRACKER_APP, root_ + "/build/app/bin/colorTrackingApp");
+    fs::permissions(root_ + "/build/app/bin/colorTrackingApp", fs::perms::owner_all);
+}
+
+AppProcess::~AppProcess() {
+    if (pid_ > 0 && running()) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (server_ > 0) {
+        kill(server_, SIGTERM);
+        waitpid(server_, nullptr, 0);
+    }
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+}
+
+bool AppProcess::startServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    server_ = fork();
+    if (server_ == 0) {
+        close(fds[0]);
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (server_ < 0 || number.empty()) return false;
+    display_ = ":" + number;
+    return true;
+}
+
+bool AppProcess::start(const std::vector<std::string>& args) {
+    if (!startServer()) return false;
+    std::string exe = root_ + "/build/app/bin/colorTrackingApp";
+    pid_ = fork();
+    if (pid_ == 0) {
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(exe.c_str()));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        // Run from elsewhere: the program must find its data folder from its own location.
+        if (chdir("/") != 0) _exit(126);
+        setenv("DISPLAY", display_.c_str(), 1);
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+    if (pid_ < 0) return false;
+    for (int i = 0; i < 100 && window_ == 0; ++i) {
+        if (!running()) return false;
+        std::string id = run("DISPLAY=" + display_ + " xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null");
+        if (!id.empty()) window_ = std::stoul(id);
+        else std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (window_ == 0) return false;
+    // Real key presses go to the window under the pointer when no window manager runs.
+    Geometry g = geometry();
+    xdotool({"mousemove", std::to_string(g.x + g.width / 2), std::to_string(g.y + g.height - 5)});
+    settle(700);
+    return running();
+}
+
+bool AppProcess::running() {
+    if (pid_ <= 0) return false;
+    if (status_ != -1) return false;
+    int status = 0;
+    pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == 0) return true;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    return false;
+}
+
+int AppProcess::waitExit(int timeoutMs) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (running()) {
+        if (std::chrono::steady_clock::now() > end) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return status_ >= 1000 ? -1 : status_;
+}
+
+void AppProcess::xdotool(const std::vector<std::string>& args) {
+    std::string cmd = "DISPLAY=" + display_ + " xdotool";
+    for (const std::string& a : args) cmd += " " + quote(a);
+    run(cmd + " 2>/dev/null");
+}
+
+void AppProcess::key(const std::string& keysym) { xdotool({"key", keysym}); }
+
+void AppProcess::mouseMove(int x, int y) {
+    xdotool({"mousemove", "--window", std::to_string(window_), std::to_string(x), std::to_string(y)});
+}
+
+void AppProcess::mouseDown(int button) { xdotool({"mousedown", std::to_string(button)}); }
+void AppProcess::mouseUp(int button) { xdotool({"mouseup", std::to_string(button)}); }
+
+void AppProcess::settle(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+AppProcess::Geometry AppProcess::geometry() {
+    Geometry g;
+    Display* dpy = XOpenDisplay(display_.c_str());
+    if (!dpy) return g;
+    XWindowAttributes attrs;
+    if (XGetWindowAttributes(dpy, window_, &attrs)) {
+        Window child;
+        XTranslateCoordinates(dpy, window_, DefaultRootWindow(dpy), 0, 0, &g.x, &g.y, &child);
+        g.width = attrs.width;
+        g.height = attrs.height;
+    }
+    XCloseDisplay(dpy);
+    return g;
+}
+
+std::vector<Rgb> AppProcess::screenshot(int& width, int& height) {
+    std::vector<Rgb> pixels;
+    width = height = 0;
+    Display* dpy = XOpenDisplay(display_.c_str());
+    if (!dpy) return pixels;
+    XWindowAttributes attrs;
+    if (XGetWindowAttributes(dpy, window_, &attrs)) {
+        XImage* img = XGetImage(dpy, window_, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
+        if (img) {
+            width = attrs.width;
+            height = attrs.height;
+            pixels.reserve(static_cast<size_t>(width) * height);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    unsigned long p = XGetPixel(img, x, y);
+                    pixels.push_back(Rgb{static_cast<uint8_t>((p >> 16) & 0xFF), static_cast<uint8_t>((p >> 8) & 0xFF),
+                                         static_cast<uint8_t>(p & 0xFF)});
+                }
+            XDestroyImage(img);
+        }
+    }
+    XCloseDisplay(dpy);
+    return pixels;
+}

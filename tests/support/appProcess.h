@@ -1,0 +1,57 @@
+// The whole program as a user runs it: the built executable copied into a fresh folder tree
+// (<root>/build/app/bin/, with its data folder at <root>/data/), started on an X server of its own
+// (so that no other test's window covers it or takes its keys),
+// driven with real key and mouse events through xdotool, and its window read back with XGetImage.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "glTestWindow.h"
+
+class AppProcess {
+public:
+    AppProcess();
+    ~AppProcess();
+    AppProcess(const AppProcess&) = delete;
+    AppProcess& operator=(const AppProcess&) = delete;
+
+    const std::string& root() const { return root_; }
+    std::string dataDir() const { return root_ + "/data"; }
+    std::string configPath() const { return dataDir() + "/config.xml"; }
+
+    // Starts the program and waits until its window is mapped and has drawn; false on failure.
+    bool start(const std::vector<std::string>& args = {});
+    bool running();
+    // Waits for the program to end; its exit status, or -1 if it did not end in time or was killed.
+    int waitExit(int timeoutMs = 10000);
+
+    // Keys by X keysym name ("a", "Escape", "Next"), sent as real presses to the focused window.
+    void key(const std::string& keysym);
+    void mouseMove(int x, int y);
+    void mouseDown(int button = 1);
+    void mouseUp(int button = 1);
+    // Gives the program time to handle what was sent and draw again.
+    void settle(int ms = 300);
+
+    struct Geometry {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    Geometry geometry();
+    // The window's pixels, row by row from the top, RGB.
+    std::vector<Rgb> screenshot(int& width, int& height);
+
+private:
+    void xdotool(const std::vector<std::string>& args);
+
+    bool startServer();
+
+    std::string root_;
+    std::string display_;
+    pid_t server_ = -1;
+    pid_t pid_ = -1;
+    unsigned long window_ = 0;
+    int status_ = -1;
+};
