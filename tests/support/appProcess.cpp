@@ -25,6 +25,26 @@ std::string run(const std::string& command) {
     return out;
 }
 
+// The server is the program's own, so its one mapped top-level window is the program's.
+unsigned long findWindow(const std::string& display) {
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (!dpy) return 0;
+    unsigned long found = 0;
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) {
+        for (unsigned int i = 0; i < n && !found; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable && a.width > 1) {
+                found = children[i];
+            }
+        }
+        if (children) XFree(children);
+    }
+    XCloseDisplay(dpy);
+    return found;
+}
+
 std::string quote(const std::string& s) {
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -93,9 +113,8 @@ bool AppProcess::start(const std::vector<std::string>& args) {
     if (pid_ < 0) return false;
     for (int i = 0; i < 100 && window_ == 0; ++i) {
         if (!running()) return false;
-        std::string id = run("DISPLAY=" + display_ + " xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null");
-        if (!id.empty()) window_ = std::stoul(id);
-        else std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        window_ = findWindow(display_);
+        if (window_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     if (window_ == 0) return false;
     // Real key presses go to the window under the pointer when no window manager runs.
