@@ -3,10 +3,28 @@
 #include <opencv2/core.hpp>
 
 #include <cstdint>
+#include <string>
 
 namespace {
 constexpr int kCamWidth = 320;
 constexpr int kCamHeight = 240;
+
+// The debug display: the value lines under the images, the quadrilateral over the camera view.
+constexpr int kValueTextColor = 0x777777;
+constexpr int kQuadOutlineColor = 0x33DD44;
+constexpr int kCornerDiscColor = 0x3344FF;
+constexpr float kCornerDiscRadius = 5;
+constexpr float kValueTextX = 10;
+constexpr int kValueLineSpacing = 20;
+
+struct ValueLine {
+    const char* label;
+    const char* keys;  // the value's up and down keys
+};
+const ValueLine kValueLines[6] = {
+    {"Hue: ", " (a, z)"},       {"Sat: ", " (s, x)"},       {"Bri: ", " (d, c)"},
+    {"Hue Ancho: ", " (f, v)"}, {"Sat Ancho: ", " (g, b)"}, {"Bri Ancho: ", " (h, n)"},
+};
 
 // A target +/- half-width range as bounds on an 8-bit channel, formed in 64 bits so that no
 // value the settings file can hold overflows. Empty when no byte value lies within it.
@@ -124,9 +142,38 @@ void colorTracking::buildMask() {
     maskImg.flagImageChanged();
 }
 
-void colorTracking::draw() {}
+void colorTracking::draw() {
+    // Images are multiplied by the current colour; the last frame ended on the corner discs' blue.
+    ofSetColor(255, 255, 255);
+    if (bShowCamera) colorImg.draw(0, 0);
+    if (bShowHsv) hsvImg.draw(0, 0);
+    if (bShowHue) hueImg.draw(0, 0);
+    if (bShowSat) satImg.draw(0, 0);
+    grayWarped.draw(static_cast<float>(camWidth), 0);
+    maskWarped.draw(static_cast<float>(2 * camWidth), 0);
+    // the blob finder's boxes and outlines go over the mask here.
 
-void colorTracking::drawWarpIn() {}
+    ofFill();
+    ofSetHexColor(kValueTextColor);
+    const int values[6] = {hue, sat, bri, anchoHue, anchoSat, anchoBri};
+    for (int k = 0; k < 6; ++k) {
+        std::string line = std::string(kValueLines[k].label) + ofToString(values[k]) + kValueLines[k].keys;
+        ofDrawBitmapString(line, kValueTextX, static_cast<float>(camHeight + kValueLineSpacing * (k + 1)));
+    }
+    // the marker set draws its markers last.
+}
+
+void colorTracking::drawWarpIn() {
+    ofSetHexColor(kQuadOutlineColor);
+    ofNoFill();
+    ofBeginShape();
+    for (int k = 0; k < 4; ++k) ofVertex(warpSrc[k].x, warpSrc[k].y);
+    ofEndShape(true);
+    ofFill();
+    ofSetHexColor(kCornerDiscColor);
+    for (int k = 0; k < 4; ++k) ofCircle(warpSrc[k].x, warpSrc[k].y, kCornerDiscRadius);
+    ofNoFill();
+}
 
 void colorTracking::keyPressed(int key) {
     // the marker set sees every key first.

@@ -107,6 +107,10 @@ bool AppProcess::start(const std::vector<std::string>& args) {
         // Run from elsewhere: the program must find its data folder from its own location.
         if (chdir("/") != 0) _exit(126);
         setenv("DISPLAY", display_.c_str(), 1);
+        // A sanitized build still checks the program's memory use, but not the GL driver's leaks at exit.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        std::string options = std::string(asan ? asan : "") + ":detect_leaks=0";
+        setenv("ASAN_OPTIONS", options.c_str(), 1);
         execv(exe.c_str(), argv.data());
         _exit(127);
     }
@@ -178,23 +182,23 @@ AppProcess::Geometry AppProcess::geometry() {
 std::vector<Rgb> AppProcess::screenshot(int& width, int& height) {
     std::vector<Rgb> pixels;
     width = height = 0;
+    Geometry g = geometry();
     Display* dpy = XOpenDisplay(display_.c_str());
     if (!dpy) return pixels;
-    XWindowAttributes attrs;
-    if (XGetWindowAttributes(dpy, window_, &attrs)) {
-        XImage* img = XGetImage(dpy, window_, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
-        if (img) {
-            width = attrs.width;
-            height = attrs.height;
-            pixels.reserve(static_cast<size_t>(width) * height);
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x) {
-                    unsigned long p = XGetPixel(img, x, y);
-                    pixels.push_back(Rgb{static_cast<uint8_t>((p >> 16) & 0xFF), static_cast<uint8_t>((p >> 8) & 0xFF),
-                                         static_cast<uint8_t>(p & 0xFF)});
-                }
-            XDestroyImage(img);
-        }
+    // Read the screen over the window: the GL window's own visual may differ from the screen's.
+    XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), g.x, g.y, static_cast<unsigned>(g.width),
+                            static_cast<unsigned>(g.height), AllPlanes, ZPixmap);
+    if (img) {
+        width = g.width;
+        height = g.height;
+        pixels.reserve(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                unsigned long p = XGetPixel(img, x, y);
+                pixels.push_back(Rgb{static_cast<uint8_t>((p >> 16) & 0xFF), static_cast<uint8_t>((p >> 8) & 0xFF),
+                                     static_cast<uint8_t>(p & 0xFF)});
+            }
+        XDestroyImage(img);
     }
     XCloseDisplay(dpy);
     return pixels;

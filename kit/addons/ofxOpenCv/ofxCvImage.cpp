@@ -14,7 +14,8 @@ void ofxCvImage::allocate(int w, int h) {
         return;
     }
     if (!bAllocated || w != width || h != height) {
-        mat_.create(h, w, CV_8UC(channels_));
+        // Black until the first write, so an image that nothing fills (no camera) shows nothing.
+        mat_ = cv::Mat::zeros(h, w, CV_8UC(channels_));
         scratch_.create(h, w, CV_8UC(channels_));
     }
     roi_ = cv::Rect(0, 0, w, h);

@@ -20,7 +20,7 @@ public:
     ofxCvImage(const ofxCvImage&) = delete;
     ~ofxCvImage() override;
 
-    // Creates the pixel buffer and the display texture at w x h; contents are left as they come.
+    // Creates the pixel buffer (black) and the display texture at w x h.
     void allocate(int w, int h);
     void clear();
     void set(int value);

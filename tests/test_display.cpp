@@ -1,0 +1,155 @@
+// The debug display of one frame, read back from a real GL window.
+#include <gtest/gtest.h>
+
+#include "glTestWindow.h"
+#include "trackerFixture.h"
+
+namespace {
+constexpr int kText = 0x777777;
+const int kBaselines[6] = {260, 280, 300, 320, 340, 360};
+
+// A frame whose pixels differ across the image: red ramps with x, green with y, blue fixed.
+std::vector<unsigned char> gradientFrame() {
+    std::vector<unsigned char> f(320 * 240 * 3);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            unsigned char* p = &f[(y * 320 + x) * 3];
+            p[0] = static_cast<unsigned char>(x * 255 / 319);
+            p[1] = static_cast<unsigned char>(y * 255 / 239);
+            p[2] = 40;
+        }
+    return f;
+}
+
+class DisplayTest : public TrackerTest {
+protected:
+    void SetUp() override {
+        if (!GlTestWindow::available()) GTEST_SKIP() << "no X display";
+        TrackerTest::SetUp();
+    }
+    GlTestWindow& frame(bool withQuad = true) {
+        GlTestWindow& w = GlTestWindow::begin(1024, 768);
+        tracker.draw();
+        if (withQuad) tracker.drawWarpIn();
+        w.read();
+        return w;
+    }
+};
+
+bool inTextCell(int x, int y, int chars) {
+    for (int b : kBaselines)
+        if (y >= b - 11 && y <= b + 3 && x >= 10 && x < 10 + 8 * chars) return true;
+    return false;
+}
+}  // namespace
+
+TEST_F(DisplayTest, Display_ImagesStandAtTheirPlaces) {
+    std::vector<unsigned char> f = gradientFrame();
+    tracker.setupHsbValues(0, 0, 0, 180, 255, 255);  // everything matches: the mask is white
+    feed(f);
+    GlTestWindow& w = frame(false);
+    for (int y : {10, 120, 230})
+        for (int x : {10, 160, 310}) {
+            const unsigned char* p = &f[(y * 320 + x) * 3];
+            EXPECT_EQ(w.at(x, y), (Rgb{p[0], p[1], p[2]})) << x << "," << y;
+            uint8_t g = tracker.grayWarped.getPixels()[y * 320 + x];
+            EXPECT_EQ(w.at(320 + x, y), (Rgb{g, g, g})) << x << "," << y;
+            EXPECT_EQ(w.at(640 + x, y), (Rgb{255, 255, 255})) << x << "," << y;
+        }
+    EXPECT_EQ(w.at(960, 10), (Rgb{0, 0, 0}));
+    EXPECT_EQ(w.at(10, 240), (Rgb{0, 0, 0}));
+}
+
+TEST_F(DisplayTest, Display_ViewFlagsChangeOnlyTheImageAtTheOrigin) {
+    feed(gradientFrame());
+    GlTestWindow& w = frame(false);
+    std::vector<Rgb> right;
+    for (int x = 330; x < 960; x += 37) right.push_back(w.at(x, 100));
+
+    tracker.bShowCamera = false;
+    tracker.bShowHue = true;
+    w = frame(false);
+    for (int x : {20, 150, 300}) {
+        uint8_t h = tracker.hueImg.getPixels()[100 * 320 + x];
+        EXPECT_EQ(w.at(x, 100), (Rgb{h, h, h}));
+    }
+    size_t i = 0;
+    for (int x = 330; x < 960; x += 37) EXPECT_EQ(w.at(x, 100), right[i++]);
+
+    tracker.bShowHue = false;
+    tracker.bShowHsv = true;
+    w = frame(false);
+    int fullRed = 0;
+    for (int y = 0; y < 240; y += 3)
+        for (int x = 0; x < 320; x += 3) fullRed += w.at(x, y).r == 255;
+    EXPECT_EQ(fullRed, 0);
+}
+
+TEST_F(DisplayTest, Display_ValueLinesOnlyInTheirCells) {
+    GlTestWindow& w = frame(false);
+    const int lengths[6] = {13, 13, 13, 19, 19, 19};  // "Hue: 5 (a, z)" ... "Bri Ancho: 5 (h, n)"
+    int inside[6] = {};
+    int outside = 0;
+    for (int y = 240; y < 400; ++y)
+        for (int x = 0; x < 400; ++x) {
+            if (w.at(x, y) != hexRgb(kText)) continue;
+            bool found = false;
+            for (int k = 0; k < 6; ++k)
+                if (y >= kBaselines[k] - 11 && y <= kBaselines[k] + 3 && x >= 10 && x < 10 + 8 * lengths[k]) {
+                    ++inside[k];
+                    found = true;
+                }
+            if (!found) ++outside;
+        }
+    EXPECT_EQ(outside, 0);
+    for (int k = 0; k < 6; ++k) EXPECT_GT(inside[k], 20) << "line " << k + 1;
+    EXPECT_TRUE(inTextCell(10, 249, 1));
+}
+
+TEST_F(DisplayTest, Display_NegativeValueShowsItsMinusSign) {
+    tracker.setupHsbValues(-7, 300, 5, 5, 5, 5);
+    GlTestWindow& w = frame(false);
+    std::vector<Rgb> shown;
+    for (int y = 249; y <= 263; ++y)
+        for (int x = 10; x < 10 + 8 * 14; ++x) shown.push_back(w.at(x, y));
+
+    GlTestWindow::begin(1024, 768);
+    ofSetHexColor(kText);
+    ofDrawBitmapString("Hue: -7 (a, z)", 10, 260);
+    w.read();
+    size_t i = 0;
+    int differing = 0;
+    for (int y = 249; y <= 263; ++y)
+        for (int x = 10; x < 10 + 8 * 14; ++x) differing += w.at(x, y) != shown[i++];
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(DisplayTest, Display_DefaultQuadrilateralLiesOnTheViewsBorder) {
+    GlTestWindow& w = frame();
+    Rgb green = hexRgb(0x33DD44), blue = hexRgb(0x3344FF);
+    // The outline along the top and left edges, clear of the discs.
+    EXPECT_EQ(w.at(160, 0), green);
+    EXPECT_EQ(w.at(0, 120), green);
+    EXPECT_EQ(w.count(green, 20, 0, 300, 2), 280);
+    // Discs of radius 5 on the corners; of the one at (0, 0) only the quarter inside the window.
+    EXPECT_EQ(w.at(2, 2), blue);
+    EXPECT_EQ(w.at(318, 2), blue);
+    EXPECT_EQ(w.at(318, 238), blue);
+    EXPECT_EQ(w.at(2, 238), blue);
+    int quarter = w.count(blue, 0, 0, 8, 8);
+    EXPECT_GT(quarter, 12);
+    EXPECT_LT(quarter, 30);
+    EXPECT_EQ(w.count(blue, 6, 6, 314, 234), 0);
+}
+
+TEST_F(DisplayTest, Display_DraggedCornerIsDrawnOverTheWarpedImage) {
+    tracker.warpSrc[1].set(400, 100);
+    feed(gradientFrame());
+    GlTestWindow& w = frame();
+    Rgb blue = hexRgb(0x3344FF);
+    EXPECT_EQ(w.at(400, 100), blue);
+    EXPECT_EQ(w.at(403, 100), blue);
+    EXPECT_NE(w.at(407, 100), blue);
+    // The outline from (0, 0) to (400, 100) crosses x = 360 near y = 90.
+    EXPECT_GT(w.count(hexRgb(0x33DD44), 359, 87, 361, 93), 0);
+}
