@@ -7,6 +7,9 @@
 namespace {
 constexpr int kCamWidth = 320;
 constexpr int kCamHeight = 240;
+// Blobs: outer contours of more than 50 square pixels, at most ten, largest first.
+constexpr int kMinBlobArea = 50;
+constexpr int kMaxBlobs = 10;
 
 // A target +/- half-width range as bounds on an 8-bit channel, formed in 64 bits so that no
 // value the settings file can hold overflows. Empty when no byte value lies within it.
@@ -46,7 +49,7 @@ void colorTracking::setup() {
     grayWarped.allocate(camWidth, camHeight);
     maskImg.allocate(camWidth, camHeight);
     maskWarped.allocate(camWidth, camHeight);
-    // the marker set's setup comes last.
+    projection.setup();
 }
 
 void colorTracking::setupHsbValues(int hue_, int sat_, int bri_, int anchoHue_, int anchoSat_, int anchoBri_) {
@@ -105,7 +108,11 @@ void colorTracking::update() {
     buildMask();
     maskImg.dilate();
     maskWarped.warpIntoMe(maskImg, warpSrc.get(), warpDst.get());
-    // the blob finder and the marker set follow here.
+    finder.findContours(maskWarped, kMinBlobArea, camWidth * camHeight / 2, kMaxBlobs, false, true);
+    projection.reset();
+    for (int i = 0; i < finder.blobCount; ++i) {
+        projection.creaDebuxos(finder.blobs[i].centroid, finder.blobs[i].boundingBox);
+    }
 }
 
 // 255 where hue, saturation and brightness each lie within target +/- half-width (ends included,
@@ -129,8 +136,8 @@ void colorTracking::draw() {}
 void colorTracking::drawWarpIn() {}
 
 void colorTracking::keyPressed(int key) {
-    // the marker set sees every key first.
-    (void)key;
+    // The marker set sees every key first.
+    projection.keyPressed(key);
 }
 
 void colorTracking::mouseDragged(int x, int y, int button) {

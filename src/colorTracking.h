@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "atopaDebuxos.h"
+#include "imageProjection.h"
 #include "ofMain.h"
 #include "ofxOpenCv.h"
 
@@ -47,7 +49,8 @@ public:
     ofxCvGrayscaleImage grayImg;
     ofxCvGrayscaleImage grayWarped;
     ofxCvGrayscaleImage maskWarped;
-    // finder and projection: the blob finder and the marker set, next.
+    atopaDebuxos finder;
+    imageProjection projection;
 
     std::unique_ptr<ofVec3f[]> warpSrc;
     std::unique_ptr<ofVec3f[]> warpDst;
