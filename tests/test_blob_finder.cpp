@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <opencv2/imgproc.hpp>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,7 @@ struct SquareCase {
     bool approximate;
     int pointCount;
 };
+void PrintTo(const SquareCase& c, std::ostream* os) { *os << c.name; }
 
 class BlobFinder_Square : public ::testing::TestWithParam<SquareCase> {};
 
@@ -128,6 +130,7 @@ struct BoundsCase {
     int minArea, maxArea;
     int expected;
 };
+void PrintTo(const BoundsCase& c, std::ostream* os) { *os << c.name; }
 
 class BlobFinder_AreaBounds : public ::testing::TestWithParam<BoundsCase> {};
 
@@ -191,6 +194,7 @@ struct HoleCase {
     bool findHoles;
     std::vector<float> areas;
 };
+void PrintTo(const HoleCase& c, std::ostream* os) { *os << c.name; }
 
 class BlobFinder_Hole : public ::testing::TestWithParam<HoleCase> {};
 

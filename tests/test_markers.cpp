@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,7 @@ struct MappingCase {
     ofRectangle box;
     ofRectangle mapped;
 };
+void PrintTo(const MappingCase& c, std::ostream* os) { *os << c.name; }
 
 class MarkerSet_Mapping : public ::testing::TestWithParam<MappingCase> {};
 
@@ -89,6 +91,7 @@ struct CreateCase {
     ofVec3f pos;
     ofRectangle projRect;
 };
+void PrintTo(const CreateCase& c, std::ostream* os) { *os << c.name; }
 
 class MarkerSet_Create : public ::testing::TestWithParam<CreateCase> {};
 
@@ -127,6 +130,7 @@ struct SequenceCase {
     bool updated;
     std::string console;
 };
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
 
 class MarkerSet_Sequence : public ::testing::TestWithParam<SequenceCase> {};
 
@@ -187,6 +191,7 @@ struct InsideCase {
     ofVec3f point;
     bool inside;
 };
+void PrintTo(const InsideCase& c, std::ostream* os) { *os << c.name; }
 
 class Marker_Inside : public ::testing::TestWithParam<InsideCase> {};
 
