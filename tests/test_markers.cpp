@@ -145,7 +145,7 @@ TEST_P(MarkerSet_Sequence, EndsWithTheExpectedMarker) {
     const linea& marker = set.lineas[0];
     EXPECT_EQ(marker.blobOrigen, c.at.centroid);
     EXPECT_EQ(marker.blobRect, c.at.box);
-    EXPECT_EQ(marker.pos, ofVec3f(c.at.centroid.x * 3.2f + 1024, c.at.centroid.y * 3.2f, 0));
+    EXPECT_EQ(marker.pos, ofVec3f(c.at.centroid.x / 320 * 1024 + 1024, c.at.centroid.y / 240 * 768, 0));
     EXPECT_EQ(marker.projRect, set.reubicarRectangulo(c.at.box));
     EXPECT_EQ(marker.bUpdated, c.updated);
 }
