@@ -9,13 +9,15 @@
 #include <vector>
 
 #include "atopaDebuxos.h"
+#include "colorTracking.h"
 
 namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
-constexpr int kMinArea = 50;
+// The tracker's arguments.
+constexpr int kMinArea = colorTracking::kMinBlobArea;
 constexpr int kMaxArea = kWidth * kHeight / 2;
-constexpr int kConsidered = 10;
+constexpr int kConsidered = colorTracking::kMaxBlobs;
 
 // A mask of `count` filled rectangles with sides in [minSide, maxSide], from a fixed seed.
 void fillMask(ofxCvGrayscaleImage& mask, int count, int minSide, int maxSide) {

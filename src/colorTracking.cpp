@@ -7,9 +7,6 @@
 namespace {
 constexpr int kCamWidth = 320;
 constexpr int kCamHeight = 240;
-// Blobs: outer contours of more than 50 square pixels, at most ten, largest first.
-constexpr int kMinBlobArea = 50;
-constexpr int kMaxBlobs = 10;
 
 // A target +/- half-width range as bounds on an 8-bit channel, formed in 64 bits so that no
 // value the settings file can hold overflows. Empty when no byte value lies within it.

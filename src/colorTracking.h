@@ -38,6 +38,11 @@ public:
 
     void drawWarpIn();
 
+    // The blob finder's arguments every frame: outer contours of more than kMinBlobArea square pixels
+    // and less than half the image, approximated, at most kMaxBlobs of them, largest first.
+    static constexpr int kMinBlobArea = 50;
+    static constexpr int kMaxBlobs = 10;
+
     // The members are open to the display and the tests, as the kit's images are.
     ofVideoGrabber grabber;
     ofxCvColorImage colorImg;

@@ -8,15 +8,16 @@
 #include <vector>
 
 #include "atopaDebuxos.h"
+#include "colorTracking.h"
 #include "ofLog.h"
 
 namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 // The tracker's arguments.
-constexpr int kMinArea = 50;
+constexpr int kMinArea = colorTracking::kMinBlobArea;
 constexpr int kMaxArea = kWidth * kHeight / 2;
-constexpr int kConsidered = 10;
+constexpr int kConsidered = colorTracking::kMaxBlobs;
 
 // Lets the tests see the finder's own work copy and moments record.
 class OpenFinder : public atopaDebuxos {
