@@ -64,7 +64,7 @@ void colorTracking::setup() {
     grayWarped.allocate(camWidth, camHeight);
     maskImg.allocate(camWidth, camHeight);
     maskWarped.allocate(camWidth, camHeight);
-    // the marker set's setup comes last.
+    projection.setup();
 }
 
 void colorTracking::setupHsbValues(int hue_, int sat_, int bri_, int anchoHue_, int anchoSat_, int anchoBri_) {
@@ -123,7 +123,11 @@ void colorTracking::update() {
     buildMask();
     maskImg.dilate();
     maskWarped.warpIntoMe(maskImg, warpSrc.get(), warpDst.get());
-    // the blob finder and the marker set follow here.
+    finder.findContours(maskWarped, kMinBlobArea, camWidth * camHeight / 2, kMaxBlobs, false, true);
+    projection.reset();
+    for (int i = 0; i < finder.blobCount; ++i) {
+        projection.creaDebuxos(finder.blobs[i].centroid, finder.blobs[i].boundingBox);
+    }
 }
 
 // 255 where hue, saturation and brightness each lie within target +/- half-width (ends included,
@@ -176,8 +180,8 @@ void colorTracking::drawWarpIn() {
 }
 
 void colorTracking::keyPressed(int key) {
-    // the marker set sees every key first.
-    (void)key;
+    // The marker set sees every key first.
+    projection.keyPressed(key);
 }
 
 void colorTracking::mouseDragged(int x, int y, int button) {

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "atopaDebuxos.h"
+#include "imageProjection.h"
 #include "ofMain.h"
 #include "ofxOpenCv.h"
 
@@ -36,6 +38,11 @@ public:
 
     void drawWarpIn();
 
+    // The blob finder's arguments every frame: outer contours of more than kMinBlobArea square pixels
+    // and less than half the image, approximated, at most kMaxBlobs of them, largest first.
+    static constexpr int kMinBlobArea = 50;
+    static constexpr int kMaxBlobs = 10;
+
     // The members are open to the display and the tests, as the kit's images are.
     ofVideoGrabber grabber;
     ofxCvColorImage colorImg;
@@ -47,7 +54,8 @@ public:
     ofxCvGrayscaleImage grayImg;
     ofxCvGrayscaleImage grayWarped;
     ofxCvGrayscaleImage maskWarped;
-    // finder and projection: the blob finder and the marker set, next.
+    atopaDebuxos finder;
+    imageProjection projection;
 
     std::unique_ptr<ofVec3f[]> warpSrc;
     std::unique_ptr<ofVec3f[]> warpDst;

@@ -26,6 +26,18 @@ void applyColor(const ofColor& c) {
 }
 
 constexpr int kCircleSegments = 20;
+
+// Half a window pixel in the current model-view units. Lines pass through pixel centres, so that a
+// line between two points of the drawing space lights the pixels that hold them, also under a scale.
+struct HalfPixel {
+    float x, y;
+};
+
+HalfPixel halfPixel() {
+    GLfloat m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    return HalfPixel{m[0] != 0 ? 0.5f / m[0] : 0.5f, m[5] != 0 ? 0.5f / m[5] : 0.5f};
+}
 }  // namespace
 
 void ofBackground(int r, int g, int b, int a) { state().background = ofColor{r, g, b, a}; }
@@ -84,12 +96,14 @@ void ofRect(float x, float y, float w, float h) {
         glEnd();
         return;
     }
-    // Outline through the pixel centres, so a w x h box covers exactly the pixels it encloses.
+    // The outline runs through the centres of the rectangle's border pixels, in window pixels, so that
+    // it lies on exactly the pixels the filled rectangle would cover, whatever the scale.
+    HalfPixel half = halfPixel();
     glBegin(GL_LINE_LOOP);
-    glVertex2f(x + 0.5f, y + 0.5f);
-    glVertex2f(x + w - 0.5f, y + 0.5f);
-    glVertex2f(x + w - 0.5f, y + h - 0.5f);
-    glVertex2f(x + 0.5f, y + h - 0.5f);
+    glVertex2f(x + half.x, y + half.y);
+    glVertex2f(x + w - half.x, y + half.y);
+    glVertex2f(x + w - half.x, y + h - half.y);
+    glVertex2f(x + half.x, y + h - half.y);
     glEnd();
 }
 
@@ -103,9 +117,10 @@ void ofCircle(float x, float y, float radius) {
 }
 
 void ofLine(float x1, float y1, float x2, float y2) {
+    HalfPixel half = halfPixel();
     glBegin(GL_LINES);
-    glVertex2f(x1, y1);
-    glVertex2f(x2, y2);
+    glVertex2f(x1 + half.x, y1 + half.y);
+    glVertex2f(x2 + half.x, y2 + half.y);
     glEnd();
 }
 
@@ -118,9 +133,11 @@ void ofVertex(float x, float y) {
 
 void ofEndShape(bool close) {
     std::vector<float>& pts = state().shape;
-    GLenum mode = state().style.bFill ? GL_POLYGON : (close ? GL_LINE_LOOP : GL_LINE_STRIP);
-    glBegin(mode);
-    for (size_t i = 0; i + 1 < pts.size(); i += 2) glVertex2f(pts[i], pts[i + 1]);
+    bool fill = state().style.bFill;
+    // A filled shape covers the pixels whose centres it holds; an outline runs through pixel centres.
+    HalfPixel half = fill ? HalfPixel{0, 0} : halfPixel();
+    glBegin(fill ? GL_POLYGON : (close ? GL_LINE_LOOP : GL_LINE_STRIP));
+    for (size_t i = 0; i + 1 < pts.size(); i += 2) glVertex2f(pts[i] + half.x, pts[i + 1] + half.y);
     glEnd();
     pts.clear();
 }

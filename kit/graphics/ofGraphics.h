@@ -1,5 +1,7 @@
 // The kit's 2D drawing over OpenGL's fixed-function pipeline, in the window's drawing space:
 // one unit per window pixel, origin at the top-left corner, y downward. Outlines are one unit wide.
+// Lines and outlines run through pixel centres: a vertex at (x, y) lights the pixel that holds it, also
+// under a scale, and an outlined rectangle lies on the border pixels the filled one would cover.
 // The current style (colour, fill mode) is the kit's own state; ofPushStyle/ofPopStyle save and restore it.
 #pragma once
 
