@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "glDriverPin.h"
 #include "glTestWindow.h"
 #include "logCapture.h"
 #include "ofAppRunner.h"
@@ -115,33 +116,31 @@ TEST_F(VideoSettingsTest, VideoSettings_StoredSettingsAreAppliedBeforeTheDialogS
 }
 
 TEST_F(VideoSettingsTest, VideoSettings_WithoutAUsableCameraLogsAndShowsNoDialog) {
+    enum Fault { NoCamera, CannotPause, NoControls, Unplugged };
     struct Case {
         const char* what;
-        std::function<void(ofVideoGrabber&, ofSyntheticCamera*)> prepare;
+        Fault fault;
         const char* logged;
     };
     const Case cases[] = {
-        {"no camera",
-         [](ofVideoGrabber& g, ofSyntheticCamera*) {
-             auto none = std::make_unique<ofSyntheticCamera>(W, H);
-             none->setDevices({});
-             g.setBackend(std::move(none));
-             g.initGrabber(W, H, true);
-         },
-         "no camera is open"},
-        {"cannot pause", [](ofVideoGrabber&, ofSyntheticCamera* c) { c->setPauseFails(true); }, "cannot be paused"},
-        {"no controls", [](ofVideoGrabber&, ofSyntheticCamera* c) { c->setControls({}); }, "cannot be queried"},
-        {"unplugged",
-         [](ofVideoGrabber& g, ofSyntheticCamera* c) {
-             c->unplug();
-             g.update();
-         },
-         "cannot be paused"},
+        {"no camera", NoCamera, "no camera is open"},
+        {"cannot pause", CannotPause, "cannot be paused"},
+        {"no controls", NoControls, "cannot be queried"},
+        {"unplugged", Unplugged, "cannot be paused"},
     };
     for (const Case& c : cases) {
+        auto owned = std::make_unique<ofSyntheticCamera>(W, H);
+        ofSyntheticCamera* camera = owned.get();
+        camera->setControls(c.fault == NoControls ? std::vector<ofVideoControl>{} : webcamControls());
+        if (c.fault == NoCamera) camera->setDevices({});
+        camera->setPauseFails(c.fault == CannotPause);
         ofVideoGrabber g;
-        ofSyntheticCamera* camera = open(g);
-        c.prepare(g, camera);
+        g.setBackend(std::move(owned));
+        EXPECT_EQ(g.initGrabber(W, H, true), c.fault != NoCamera) << c.what;
+        if (c.fault == Unplugged) {
+            camera->unplug();
+            g.update();
+        }
         int runs = 0;
         g.setModalRunner([&runs](ofModalLoop&) { return ++runs, true; });
         log.clear();
@@ -271,6 +270,7 @@ TEST(VideoSettingsDialog_Draw, ShowsThePanelTheSelectedRowAndTheValueBars) {
     };
 
     GlTestWindow& win = GlTestWindow::begin();
+    keepGlDriverLoaded();
     dialog.draw();
     win.read();
     EXPECT_EQ(win.at(Dialog::PANEL_X + 2, Dialog::PANEL_Y + 2), panel);
