@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "appProcess.h"
 #include "glDriverPin.h"
 #include "glTestWindow.h"
 #include "logCapture.h"
@@ -198,6 +199,22 @@ TEST_F(VideoSettingsTest, VideoSettings_DamagedStoredValueIsIgnoredWithALogLine)
         EXPECT_EQ(camera->getControl(1), 128) << value;
         EXPECT_EQ(log.count(OF_LOG_ERROR, "damaged"), 1) << value;
     }
+}
+
+TEST(VideoSettings_Program, PWithoutCameraShowsNoDialogAndTheProgramGoesOn) {
+    if (!GlTestWindow::available()) GTEST_SKIP() << "no X display";
+    // With a camera attached, "p" would rightly hold the program in the dialog.
+    if (fileExists("/dev/video0")) GTEST_SKIP() << "a camera is attached";
+    TempConfigHome config;
+    AppProcess app;
+    ASSERT_TRUE(app.start());
+    app.key("p");
+    app.settle();
+    EXPECT_TRUE(app.running());
+    // Escape reaches the program, not a dialog: it ends with status 0.
+    app.key("Escape");
+    EXPECT_EQ(app.waitExit(), 0);
+    EXPECT_FALSE(fileExists(config.path() + "/colorTrackingApp/preferences"));
 }
 
 TEST(VideoSettingsDialog_Keys, EachKeyChangesTheSelectedControlWithinItsRange) {
