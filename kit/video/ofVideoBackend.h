@@ -1,4 +1,6 @@
-// Where the grabber's frames come from: the system's V4L2 cameras, or a synthetic source for tests.
+// Where the grabber's frames come from: the system's V4L2 cameras (ofV4L2Camera), or a synthetic
+// source for tests (ofSyntheticCamera). Every call comes from the main thread; none of them blocks
+// while frames flow, except open(), which may wait for the device's first frame.
 #pragma once
 
 #include <string>
@@ -34,9 +36,13 @@ public:
     virtual bool poll(unsigned char* rgb, int w, int h) = 0;
     virtual void close() = 0;
 
-    // Camera controls for the settings dialog.
+    // Camera controls for the settings dialog. An empty list means the controls cannot be queried.
     virtual std::vector<ofVideoControl> listControls() { return {}; }
     virtual bool setControl(int id, int value) { (void)id; (void)value; return false; }
+    // Holds capture (no frames are delivered) until resume(); false when the camera cannot be held.
     virtual bool pause() { return false; }
     virtual bool resume() { return false; }
+    // True once the open device has stopped delivering for good (unplugged, or it stopped sending
+    // for longer than the capture library waits), although the device may still look open.
+    virtual bool isLost() const { return false; }
 };

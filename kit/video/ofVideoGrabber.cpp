@@ -1,8 +1,36 @@
 #include "ofVideoGrabber.h"
 
-#include "ofLog.h"
+#include <sstream>
 
-ofVideoGrabber::ofVideoGrabber() = default;
+#include "ofAppRunner.h"
+#include "ofLog.h"
+#include "ofPreferences.h"
+#include "ofV4L2Camera.h"
+#include "ofVideoSettingsDialog.h"
+
+namespace {
+// Stored settings: "id=value" pairs separated by blanks, in the camera's own control order.
+std::string encodeSettings(const std::vector<ofVideoControl>& controls) {
+    std::ostringstream out;
+    for (size_t i = 0; i < controls.size(); ++i) out << (i ? " " : "") << controls[i].id << "=" << controls[i].value;
+    return out.str();
+}
+
+bool decodeSettings(const std::string& text, std::vector<std::pair<int, int>>& settings) {
+    std::istringstream in(text);
+    std::string pair;
+    while (in >> pair) {
+        std::istringstream item(pair);
+        int id = 0, value = 0;
+        char equals = 0;
+        if (!(item >> id >> equals >> value) || equals != '=' || item.peek() != EOF) return false;
+        settings.emplace_back(id, value);
+    }
+    return true;
+}
+}  // namespace
+
+ofVideoGrabber::ofVideoGrabber() : runModal_([](ofModalLoop& loop) { return ofRunModal(loop); }) {}
 
 ofVideoGrabber::~ofVideoGrabber() { close(); }
 
@@ -11,23 +39,37 @@ void ofVideoGrabber::setBackend(std::unique_ptr<ofVideoBackend> backend) {
     backend_ = std::move(backend);
 }
 
+void ofVideoGrabber::setModalRunner(ModalRunner runner) { runModal_ = std::move(runner); }
+
 bool ofVideoGrabber::initGrabber(int w, int h, bool useTexture) {
+    // The grabber has no drawing of its own; the images that show its frames bring their textures.
     (void)useTexture;
     close();
     width_ = w;
     height_ = h;
-    if (!backend_) {
+    if (!backend_) backend_ = std::make_unique<ofV4L2Camera>();
+
+    std::vector<ofVideoDevice> devices = backend_->listDevices();
+    if (devices.empty()) {
         ofLogError() << "ofVideoGrabber: no capture device found";
         return false;
     }
-    std::vector<ofVideoDevice> devices = backend_->listDevices();
-    for (const ofVideoDevice& d : devices) ofLogNotice() << "device " << d.id << ": " << d.deviceName;
+    for (const ofVideoDevice& d : devices) {
+        ofLogNotice() << "ofVideoGrabber: device " << d.id << ": " << d.deviceName << " - " << d.inputName << " ("
+                      << d.path << ")";
+    }
     for (const ofVideoDevice& d : devices) {
         if (backend_->open(d, w, h)) {
+            device_ = d;
             open_ = true;
+            lost_ = false;
             pixels_.assign(static_cast<size_t>(w) * h * 3, 0);
+            ofLogNotice() << "ofVideoGrabber: opened device " << d.id << " at " << w << " x " << h;
+            applyStoredSettings();
             return true;
         }
+        ofLogWarning() << "ofVideoGrabber: device " << d.id << " (" << d.deviceName << ") cannot be opened at " << w
+                       << " x " << h;
     }
     ofLogError() << "ofVideoGrabber: no capture device could be opened at " << w << " x " << h;
     return false;
@@ -35,20 +77,89 @@ bool ofVideoGrabber::initGrabber(int w, int h, bool useTexture) {
 
 void ofVideoGrabber::update() {
     frameNew_ = false;
-    if (!open_) return;
+    if (!open_ || lost_) return;
     frameNew_ = backend_->poll(pixels_.data(), width_, height_);
+    if (backend_->isLost()) {
+        lost_ = true;
+        ofLogError() << "ofVideoGrabber: the camera " << device_.deviceName << " (" << device_.path
+                     << ") stopped delivering frames; keeping its last frame";
+    }
 }
 
 unsigned char* ofVideoGrabber::getPixels() { return open_ ? pixels_.data() : nullptr; }
 
 bool ofVideoGrabber::isFrameNew() const { return frameNew_; }
 
-void ofVideoGrabber::videoSettings() { ofLogError() << "ofVideoGrabber: no camera settings dialog"; }
+std::string ofVideoGrabber::getSettingsKey() const {
+    if (!open_) return "";
+    return "ofVideoSettings-" + device_.deviceName + "-" + device_.inputName;
+}
+
+void ofVideoGrabber::applyStoredSettings() {
+    ofPreferences prefs;
+    if (!prefs.load()) return;
+    const std::string key = getSettingsKey();
+    if (!prefs.has(key)) return;
+    std::vector<std::pair<int, int>> settings;
+    if (!decodeSettings(prefs.get(key), settings)) {
+        ofLogError() << "ofVideoGrabber: the stored settings \"" << key << "\" are damaged; ignored";
+        return;
+    }
+    // A control can refuse a value until another one is set (manual exposure needs auto exposure
+    // off), so refused values get a second turn once all others are in place.
+    std::vector<std::pair<int, int>> refused;
+    for (const auto& [id, value] : settings) {
+        if (!backend_->setControl(id, value)) refused.emplace_back(id, value);
+    }
+    for (const auto& [id, value] : refused) {
+        if (!backend_->setControl(id, value)) {
+            ofLogWarning() << "ofVideoGrabber: the camera refuses the stored value " << value << " of control " << id;
+        }
+    }
+}
+
+void ofVideoGrabber::storeSettings(const std::vector<ofVideoControl>& controls) {
+    ofPreferences prefs;
+    // A damaged file was reported by load; the save replaces it with a sound one.
+    prefs.load();
+    prefs.set(getSettingsKey(), encodeSettings(controls));
+    prefs.save();
+}
+
+void ofVideoGrabber::videoSettings() {
+    if (!open_) {
+        ofLogError() << "ofVideoGrabber: no camera is open; no camera settings to show";
+        return;
+    }
+    if (lost_ || !backend_->pause()) {
+        ofLogError() << "ofVideoGrabber: the camera " << device_.deviceName << " cannot be paused; no settings dialog";
+        return;
+    }
+    applyStoredSettings();
+    std::vector<ofVideoControl> controls = backend_->listControls();
+    if (controls.empty()) {
+        ofLogError() << "ofVideoGrabber: the controls of the camera " << device_.deviceName
+                     << " cannot be queried; no settings dialog";
+        backend_->resume();
+        return;
+    }
+    ofVideoSettingsDialog dialog(device_.deviceName + " - " + device_.inputName, controls,
+                                 [this](int id, int value) { return backend_->setControl(id, value); });
+    if (!runModal_(dialog)) {
+        ofLogError() << "ofVideoGrabber: no window to show the camera settings dialog in";
+    } else if (dialog.confirmed()) {
+        storeSettings(dialog.getControls());
+    } else {
+        ofLogError() << "error in  dialogue";
+    }
+    backend_->resume();
+}
 
 void ofVideoGrabber::close() {
     if (open_ && backend_) backend_->close();
     open_ = false;
     frameNew_ = false;
+    lost_ = false;
 }
 
 float ofVideoGrabber::getWidth() const { return static_cast<float>(width_); }

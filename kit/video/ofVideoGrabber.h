@@ -1,16 +1,26 @@
 // The camera grabber: opens a capture device at a size and hands out its frames as packed RGB.
 //
-// initGrabber(w, h) lists the capture devices on the console, opens the first that works and from
-// then on getPixels() yields exactly w x h x 3 bytes, rows top to bottom, whatever the device sends
-// (converted from BGR, resized when the device keeps another size). update() polls without blocking
-// and copies only the newest frame that arrived since the last poll. With no camera, getPixels() is null.
+// initGrabber(w, h) lists the capture devices on the console (the log, at notice level), opens the
+// first that works at w x h and applies the camera settings stored for it; from then on getPixels()
+// yields exactly w x h x 3 bytes, rows top to bottom, whatever the device sends (converted from BGR,
+// resized when the device keeps another size). update() polls without blocking and copies only the
+// newest frame that arrived since the last poll. With no camera, getPixels() is null. A camera that
+// stops delivering (unplugged) is reported once in the log; its last frame stays in the buffer.
+//
+// videoSettings() shows the kit's camera settings dialog (ofVideoSettingsDialog) in the program's
+// window. Confirmed settings are kept in the application's preferences (ofPreferences) under
+// "ofVideoSettings-<device name>-<input name>" as "id=value" pairs, and applied whenever that camera
+// opens. Without a system camera source given, the grabber uses the V4L2 cameras (ofV4L2Camera).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ofVideoBackend.h"
+
+class ofModalLoop;
 
 class ofVideoGrabber {
 public:
@@ -21,6 +31,9 @@ public:
 
     // Use this source instead of the system's cameras; call before initGrabber (tests hand frames in so).
     void setBackend(std::unique_ptr<ofVideoBackend> backend);
+    // How the settings dialog is run; ofRunModal unless replaced (tests drive the dialog with keys).
+    using ModalRunner = std::function<bool(ofModalLoop&)>;
+    void setModalRunner(ModalRunner runner);
 
     bool initGrabber(int w, int h, bool useTexture = true);
     void update();
@@ -31,12 +44,20 @@ public:
 
     float getWidth() const;
     float getHeight() const;
+    // The preferences key of the open camera's settings; empty while no camera is open.
+    std::string getSettingsKey() const;
 
 private:
+    void applyStoredSettings();
+    void storeSettings(const std::vector<ofVideoControl>& controls);
+
     std::unique_ptr<ofVideoBackend> backend_;
+    ModalRunner runModal_;
     std::vector<unsigned char> pixels_;
+    ofVideoDevice device_;
     int width_ = 0;
     int height_ = 0;
     bool open_ = false;
     bool frameNew_ = false;
+    bool lost_ = false;
 };

@@ -1,0 +1,194 @@
+#include "ofPreferences.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "ofLog.h"
+
+namespace {
+const char* const kHeader = "# ofPreferences 1";
+const char* const kFileName = "preferences";
+// Preferences are a few short lines; anything much larger is not ours.
+const std::streamoff kMaxFileSize = 1 << 20;
+
+std::string programName() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+    if (n <= 0) return "openFrameworks";
+    std::string exe(buf, static_cast<size_t>(n));
+    return exe.substr(exe.rfind('/') + 1);
+}
+
+std::string escape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+bool unescape(const std::string& text, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\0' || c == '\t' || c == '\r') return false;
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (++i == text.size()) return false;
+        switch (text[i]) {
+            case '\\': out += '\\'; break;
+            case 't': out += '\t'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            default: return false;
+        }
+    }
+    return true;
+}
+
+// Makes every missing folder of path, as mkdir -p does; the user's own folders are private (0700).
+bool makeFolders(const std::string& path) {
+    for (size_t pos = 1; pos <= path.size(); ++pos) {
+        if (pos != path.size() && path[pos] != '/') continue;
+        std::string part = path.substr(0, pos);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string folderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+bool writeAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+}  // namespace
+
+ofPreferences::ofPreferences(std::string path) : path_(std::move(path)) {}
+
+std::string ofPreferences::defaultPath() {
+    std::string config;
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    // The XDG rule: a relative XDG_CONFIG_HOME is invalid and ignored.
+    if (xdg && xdg[0] == '/') {
+        config = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        config = std::string(home && home[0] ? home : ".") + "/.config";
+    }
+    return config + "/" + programName() + "/" + kFileName;
+}
+
+std::string ofPreferences::get(const std::string& name, const std::string& fallback) const {
+    auto it = values_.find(name);
+    return it == values_.end() ? fallback : it->second;
+}
+
+bool ofPreferences::load() {
+    values_.clear();
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) return true;
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size < 0 || size > kMaxFileSize) {
+        ofLogError() << "ofPreferences: " << path_ << " is not a preferences file; ignored";
+        return false;
+    }
+    std::string text(static_cast<size_t>(size), '\0');
+    in.read(&text[0], size);
+
+    std::map<std::string, std::string> values;
+    std::istringstream lines(text);
+    std::string line;
+    bool first = true;
+    int number = 0;
+    size_t consumed = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        consumed += line.size() + 1;
+        if (first) {
+            if (line != kHeader) {
+                ofLogError() << "ofPreferences: " << path_ << " is not a preferences file; ignored";
+                return false;
+            }
+            first = false;
+            continue;
+        }
+        size_t tab = line.find('\t');
+        std::string name, value;
+        if (tab == std::string::npos || !unescape(line.substr(0, tab), name) ||
+            !unescape(line.substr(tab + 1), value) || name.empty()) {
+            ofLogError() << "ofPreferences: " << path_ << " is damaged at line " << number << "; ignored";
+            return false;
+        }
+        values[name] = value;
+    }
+    // Every line ends with a line feed; a file that stops within a line was cut short.
+    if (first || consumed != text.size()) {
+        ofLogError() << "ofPreferences: " << path_ << " is damaged (cut short); ignored";
+        return false;
+    }
+    values_ = std::move(values);
+    return true;
+}
+
+bool ofPreferences::save() const {
+    std::string folder = folderOf(path_);
+    if (!makeFolders(folder)) {
+        ofLogError() << "ofPreferences: cannot make the folder " << folder << ": " << std::strerror(errno);
+        return false;
+    }
+    std::string text = std::string(kHeader) + "\n";
+    for (const auto& [name, value] : values_) text += escape(name) + "\t" + escape(value) + "\n";
+
+    std::string temp = path_ + ".tmp-" + std::to_string(getpid());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = fd >= 0 && writeAll(fd, text) && fsync(fd) == 0;
+    int err = errno;
+    if (fd >= 0 && ::close(fd) != 0) ok = false;
+    // The rename replaces the old file in one step: a reader sees the old file or the new one.
+    if (ok && std::rename(temp.c_str(), path_.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        unlink(temp.c_str());
+        ofLogError() << "ofPreferences: cannot write " << path_ << ": " << std::strerror(err);
+        return false;
+    }
+    // The rename itself reaches the disk with the folder.
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}

@@ -1,0 +1,36 @@
+// The application's preferences: a few named text values that outlive the run (the camera settings
+// the settings dialog chose, for one), kept in one small file in the user's configuration folder:
+// $XDG_CONFIG_HOME/<program>/preferences, or ~/.config/<program>/preferences when XDG_CONFIG_HOME is
+// unset or not an absolute path; <program> is the executable's name.
+//
+// The file is text: the line "# ofPreferences 1", then one line per value, the name, a tab and the
+// value, with backslash, tab, line feed and carriage return escaped as \\, \t, \n and \r. save()
+// writes a temporary file beside it and renames it over the old one, so an interrupted save leaves
+// the previous file whole. A damaged or foreign file is ignored with a log line, never trusted.
+#pragma once
+
+#include <map>
+#include <string>
+
+class ofPreferences {
+public:
+    // The file at path; by default the user's preferences file of this program.
+    explicit ofPreferences(std::string path = defaultPath());
+
+    static std::string defaultPath();
+    const std::string& getPath() const { return path_; }
+
+    // Reads the file. A missing file is no preferences yet (true); a damaged or foreign one logs an
+    // error and leaves no values (false).
+    bool load();
+    // Writes every value; false, with a log line, when the file cannot be written. Makes the folder.
+    bool save() const;
+
+    bool has(const std::string& name) const { return values_.count(name) != 0; }
+    std::string get(const std::string& name, const std::string& fallback = "") const;
+    void set(const std::string& name, const std::string& value) { values_[name] = value; }
+
+private:
+    std::string path_;
+    std::map<std::string, std::string> values_;
+};

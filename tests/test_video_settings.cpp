@@ -1,0 +1,356 @@
+// The camera settings dialog and the preferences that keep its result: confirming stores the
+// settings under the camera's key and the next opening applies them, cancelling stores nothing,
+// no camera shows nothing, and a damaged preferences file is ignored.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "appProcess.h"
+#include "glDriverPin.h"
+#include "glTestWindow.h"
+#include "logCapture.h"
+#include "ofAppRunner.h"
+#include "ofPreferences.h"
+#include "ofSyntheticCamera.h"
+#include "ofVideoGrabber.h"
+#include "ofVideoSettingsDialog.h"
+#include "tempConfigHome.h"
+
+namespace {
+using Dialog = ofVideoSettingsDialog;
+constexpr int W = 320;
+constexpr int H = 240;
+const char* const kKey = "ofVideoSettings-synthetic camera-frames";
+
+// Controls as a webcam reports them: id, name, minimum, maximum, step, default, value.
+std::vector<ofVideoControl> webcamControls() {
+    return {{1, "Brightness", 0, 255, 1, 128, 128}, {2, "Contrast", 0, 100, 1, 50, 50},
+            {3, "Power Line Frequency", 0, 2, 1, 1, 1}};
+}
+
+class VideoSettingsTest : public ::testing::Test {
+protected:
+    // Opens a grabber on a fresh synthetic camera with the webcam's controls at their defaults.
+    ofSyntheticCamera* open(ofVideoGrabber& g) {
+        auto cam = std::make_unique<ofSyntheticCamera>(W, H);
+        cam->setControls(webcamControls());
+        ofSyntheticCamera* raw = cam.get();
+        g.setBackend(std::move(cam));
+        EXPECT_TRUE(g.initGrabber(W, H, true));
+        return raw;
+    }
+
+    // The dialog gets these keys, as the modal loop would hand them over, and the camera's state
+    // during the dialog is noted.
+    void answerWith(std::vector<int> keys) {
+        grabber.setModalRunner([this, keys](ofModalLoop& loop) {
+            ++shown;
+            auto& dialog = dynamic_cast<Dialog&>(loop);
+            shownControls = dialog.getControls();
+            pausedDuringDialog = cam->isPaused();
+            for (int k : keys) loop.keyPressed(k);
+            return true;
+        });
+    }
+
+    std::string prefsPath() const { return ofPreferences::defaultPath(); }
+
+    TempConfigHome config;
+    LogCapture log;
+    ofVideoGrabber grabber;
+    ofSyntheticCamera* cam = open(grabber);
+    int shown = 0;
+    bool pausedDuringDialog = false;
+    std::vector<ofVideoControl> shownControls;
+};
+}  // namespace
+
+TEST_F(VideoSettingsTest, VideoSettings_ConfirmStoresUnderTheCameraKeyAndTheNextOpeningAppliesIt) {
+    answerWith({Dialog::KEY_DOWN, Dialog::KEY_RIGHT, Dialog::KEY_RIGHT, Dialog::KEY_UP, Dialog::KEY_LEFT,
+                Dialog::KEY_RETURN});
+    grabber.videoSettings();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(pausedDuringDialog);
+    EXPECT_FALSE(cam->isPaused());
+    EXPECT_EQ(cam->getControl(1), 127);
+    EXPECT_EQ(cam->getControl(2), 52);
+    EXPECT_EQ(log.count(OF_LOG_ERROR), 0);
+
+    ofPreferences prefs;
+    ASSERT_TRUE(prefs.load());
+    EXPECT_EQ(prefs.get(kKey), "1=127 2=52 3=1");
+    EXPECT_EQ(prefs.getPath(), config.path() + "/test_video_settings/preferences");
+
+    ofVideoGrabber next;
+    ofSyntheticCamera* nextCam = open(next);
+    EXPECT_EQ(nextCam->getControl(1), 127);
+    EXPECT_EQ(nextCam->getControl(2), 52);
+    EXPECT_EQ(nextCam->getControl(3), 1);
+}
+
+TEST_F(VideoSettingsTest, VideoSettings_CancelLogsRestoresAndStoresNothing) {
+    answerWith({Dialog::KEY_RIGHT, Dialog::KEY_DOWN, Dialog::KEY_HOME, OF_KEY_ESC});
+    grabber.videoSettings();
+    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(log.count(OF_LOG_ERROR), 1);
+    EXPECT_EQ(log.lines.back().second, "error in  dialogue");
+    EXPECT_FALSE(fileExists(prefsPath()));
+    EXPECT_FALSE(cam->isPaused());
+    EXPECT_EQ(cam->getControl(1), 128);
+    EXPECT_EQ(cam->getControl(2), 50);
+}
+
+TEST_F(VideoSettingsTest, VideoSettings_StoredSettingsAreAppliedBeforeTheDialogShows) {
+    ofPreferences prefs;
+    prefs.set(kKey, "1=7 2=9");
+    ASSERT_TRUE(prefs.save());
+    // The camera drifted since it opened; the dialog starts from the stored values.
+    ASSERT_TRUE(cam->setControl(1, 200));
+    answerWith({OF_KEY_ESC});
+    grabber.videoSettings();
+    ASSERT_EQ(shownControls.size(), 3u);
+    EXPECT_EQ(shownControls[0].value, 7);
+    EXPECT_EQ(shownControls[1].value, 9);
+    EXPECT_EQ(shownControls[2].value, 1);
+}
+
+TEST_F(VideoSettingsTest, VideoSettings_WithoutAUsableCameraLogsAndShowsNoDialog) {
+    enum Fault { NoCamera, CannotPause, NoControls, Unplugged };
+    struct Case {
+        const char* what;
+        Fault fault;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"no camera", NoCamera, "no camera is open"},
+        {"cannot pause", CannotPause, "cannot be paused"},
+        {"no controls", NoControls, "cannot be queried"},
+        {"unplugged", Unplugged, "cannot be paused"},
+    };
+    for (const Case& c : cases) {
+        auto owned = std::make_unique<ofSyntheticCamera>(W, H);
+        ofSyntheticCamera* camera = owned.get();
+        camera->setControls(c.fault == NoControls ? std::vector<ofVideoControl>{} : webcamControls());
+        if (c.fault == NoCamera) camera->setDevices({});
+        camera->setPauseFails(c.fault == CannotPause);
+        ofVideoGrabber g;
+        g.setBackend(std::move(owned));
+        EXPECT_EQ(g.initGrabber(W, H, true), c.fault != NoCamera) << c.what;
+        if (c.fault == Unplugged) {
+            camera->unplug();
+            g.update();
+        }
+        int runs = 0;
+        g.setModalRunner([&runs](ofModalLoop&) { return ++runs, true; });
+        log.clear();
+        g.videoSettings();
+        EXPECT_EQ(runs, 0) << c.what;
+        EXPECT_EQ(log.count(OF_LOG_ERROR), 1) << c.what;
+        EXPECT_EQ(log.count(OF_LOG_ERROR, c.logged), 1) << c.what;
+        EXPECT_FALSE(camera->isPaused()) << c.what;
+        EXPECT_FALSE(fileExists(prefsPath())) << c.what;
+    }
+}
+
+TEST_F(VideoSettingsTest, VideoSettings_DamagedPreferencesAreIgnoredAndReplacedOnConfirm) {
+    struct Case {
+        const char* what;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"foreign", "<?xml version=\"1.0\"?>\n<CONFIG/>\n"},
+        {"empty", ""},
+        {"no tab", "# ofPreferences 1\nofVideoSettings-synthetic camera-frames 1=7\n"},
+        {"cut short", "# ofPreferences 1\nofVideoSettings-synthetic camera-frames\t1=7"},
+        {"bad escape", "# ofPreferences 1\nofVideoSettings-synthetic camera-frames\\q\t1=7\n"},
+        {"binary", std::string("# ofPreferences 1\nof\0x\t1=7\n", 26)},
+        {"windows line ends", "# ofPreferences 1\r\nofVideoSettings-synthetic camera-frames\t1=7\r\n"},
+    };
+    for (const Case& c : cases) {
+        writeTextFile(prefsPath(), c.content);
+        log.clear();
+        ofVideoGrabber g;
+        ofSyntheticCamera* camera = open(g);
+        EXPECT_EQ(camera->getControl(1), 128) << c.what;
+        EXPECT_EQ(log.count(OF_LOG_ERROR, "ofPreferences"), 1) << c.what;
+
+        g.setModalRunner([](ofModalLoop& loop) {
+            loop.keyPressed(Dialog::KEY_RIGHT);
+            loop.keyPressed(Dialog::KEY_RETURN);
+            return true;
+        });
+        g.videoSettings();
+        ofPreferences prefs;
+        EXPECT_TRUE(prefs.load()) << c.what;
+        EXPECT_EQ(prefs.get(kKey), "1=129 2=50 3=1") << c.what;
+    }
+}
+
+TEST_F(VideoSettingsTest, VideoSettings_DamagedStoredValueIsIgnoredWithALogLine) {
+    for (const char* value : {"1=abc", "1=7 2", "=5", "1=2=3"}) {
+        ofPreferences prefs;
+        prefs.set(kKey, value);
+        ASSERT_TRUE(prefs.save());
+        log.clear();
+        ofVideoGrabber g;
+        ofSyntheticCamera* camera = open(g);
+        EXPECT_EQ(camera->getControl(1), 128) << value;
+        EXPECT_EQ(log.count(OF_LOG_ERROR, "damaged"), 1) << value;
+    }
+}
+
+TEST(VideoSettings_Program, PWithoutCameraShowsNoDialogAndTheProgramGoesOn) {
+    if (!GlTestWindow::available()) GTEST_SKIP() << "no X display";
+    // With a camera attached, "p" would rightly hold the program in the dialog.
+    if (fileExists("/dev/video0")) GTEST_SKIP() << "a camera is attached";
+    TempConfigHome config;
+    AppProcess app;
+    ASSERT_TRUE(app.start());
+    app.key("p");
+    app.settle();
+    EXPECT_TRUE(app.running());
+    // Escape reaches the program, not a dialog: it ends with status 0.
+    app.key("Escape");
+    EXPECT_EQ(app.waitExit(), 0);
+    EXPECT_FALSE(fileExists(config.path() + "/colorTrackingApp/preferences"));
+}
+
+TEST(VideoSettingsDialog_Keys, EachKeyChangesTheSelectedControlWithinItsRange) {
+    // Menu value 1 is a gap the camera refuses; the dialog passes over it.
+    auto apply = [](int id, int value) { return !(id == 3 && value == 1); };
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+        int selected;
+        int values[3];
+    };
+    const Case cases[] = {
+        {"right steps up", {Dialog::KEY_RIGHT}, 0, {129, 50, 0}},
+        {"plus and minus", {'+', '+', '-'}, 0, {129, 50, 0}},
+        {"page up is ten steps", {Dialog::KEY_PAGE_UP}, 0, {138, 50, 0}},
+        {"end then right stays at the maximum", {Dialog::KEY_END, Dialog::KEY_RIGHT}, 0, {255, 50, 0}},
+        {"home then page down stays at the minimum", {Dialog::KEY_HOME, Dialog::KEY_PAGE_DOWN}, 0, {0, 50, 0}},
+        {"r gives the default", {Dialog::KEY_END, 'r'}, 0, {128, 50, 0}},
+        {"up at the top stays", {Dialog::KEY_UP, Dialog::KEY_LEFT}, 0, {127, 50, 0}},
+        {"down at the bottom stays", {Dialog::KEY_DOWN, Dialog::KEY_DOWN, Dialog::KEY_DOWN}, 2, {128, 50, 0}},
+        {"a refused value is passed over", {Dialog::KEY_DOWN, Dialog::KEY_DOWN, Dialog::KEY_RIGHT}, 2, {128, 50, 2}},
+        {"other keys do nothing", {'a', 'p', OF_KEY_SPECIAL + 1, Dialog::KEY_LEFT - OF_KEY_SPECIAL}, 0, {128, 50, 0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ofVideoControl> controls = webcamControls();
+        controls[2].value = 0;
+        Dialog dialog("cam - input", controls, apply);
+        for (int k : c.keys) dialog.keyPressed(k);
+        EXPECT_FALSE(dialog.done()) << c.what;
+        EXPECT_EQ(dialog.getSelected(), c.selected) << c.what;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(dialog.getControls()[i].value, c.values[i]) << c.what << " " << i;
+    }
+}
+
+TEST(VideoSettingsDialog_Keys, ReturnConfirmsEscapeCancelsAndNothingActsAfterwards) {
+    int applied = 0;
+    auto apply = [&applied](int, int) { return ++applied, true; };
+    Dialog confirm("cam - input", webcamControls(), apply);
+    confirm.keyPressed(Dialog::KEY_RIGHT);
+    confirm.keyPressed(Dialog::KEY_RETURN);
+    confirm.keyPressed(Dialog::KEY_RIGHT);
+    EXPECT_TRUE(confirm.done());
+    EXPECT_TRUE(confirm.confirmed());
+    EXPECT_EQ(confirm.getControls()[0].value, 129);
+    EXPECT_EQ(applied, 1);
+
+    Dialog cancel("cam - input", webcamControls(), apply);
+    cancel.keyPressed(Dialog::KEY_RIGHT);
+    cancel.keyPressed(OF_KEY_ESC);
+    EXPECT_TRUE(cancel.done());
+    EXPECT_FALSE(cancel.confirmed());
+    // The step went to the camera and the cancel handed the old value back.
+    EXPECT_EQ(applied, 3);
+    EXPECT_EQ(cancel.getControls()[0].value, 128);
+}
+
+TEST(VideoSettingsDialog_Draw, ShowsThePanelTheSelectedRowAndTheValueBars) {
+    if (!GlTestWindow::available()) GTEST_SKIP() << "no X display";
+    std::vector<ofVideoControl> controls = webcamControls();
+    controls[0].value = 255;  // a full bar
+    controls[1].value = 0;    // an empty bar
+    Dialog dialog("cam - input", controls, [](int, int) { return true; });
+    const Rgb panel = hexRgb(Dialog::PANEL_COLOR), selected = hexRgb(Dialog::SELECTED_COLOR),
+              bar = hexRgb(Dialog::BAR_COLOR);
+    const int left = Dialog::PANEL_X + 10;
+    auto rowY = [](int row) { return Dialog::FIRST_ROW_Y + row * Dialog::ROW_HEIGHT - 5; };
+    auto barCount = [&](GlTestWindow& win, int row) {
+        const int y = Dialog::FIRST_ROW_Y + row * Dialog::ROW_HEIGHT;
+        return win.count(bar, Dialog::BAR_X, y - 10, Dialog::BAR_X + Dialog::BAR_WIDTH, y);
+    };
+
+    GlTestWindow& win = GlTestWindow::begin();
+    keepGlDriverLoaded();
+    dialog.draw();
+    win.read();
+    EXPECT_EQ(win.at(Dialog::PANEL_X + 2, Dialog::PANEL_Y + 2), panel);
+    EXPECT_EQ(win.at(left, rowY(0)), selected);
+    EXPECT_EQ(win.at(left, rowY(1)), panel);
+    EXPECT_EQ(win.at(Dialog::PANEL_X - 2, Dialog::PANEL_Y + 2), (Rgb{0, 0, 0}));
+    EXPECT_EQ(barCount(win, 0), (Dialog::BAR_WIDTH - 2) * 8);
+    EXPECT_EQ(barCount(win, 1), 0);
+
+    dialog.keyPressed(Dialog::KEY_DOWN);
+    GlTestWindow& again = GlTestWindow::begin();
+    dialog.draw();
+    again.read();
+    EXPECT_EQ(again.at(left, rowY(0)), panel);
+    EXPECT_EQ(again.at(left, rowY(1)), selected);
+}
+
+TEST(Preferences_File, ValuesSurviveASaveAndALoad) {
+    TempConfigHome config;
+    ofPreferences out;
+    const std::string awkward = "tab\there, line\nfeed, back\\slash, cr\r, unicode \xc3\xa1";
+    out.set(awkward, awkward);
+    out.set("plain", "1=2 3=4");
+    ASSERT_TRUE(out.save());
+    ofPreferences in;
+    ASSERT_TRUE(in.load());
+    EXPECT_EQ(in.get(awkward), awkward);
+    EXPECT_EQ(in.get("plain"), "1=2 3=4");
+    EXPECT_EQ(in.get("missing", "fallback"), "fallback");
+    // Only the file itself remains in the folder: the temporary one was renamed over it.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(config.path() + "/test_video_settings")) {
+        EXPECT_EQ(entry.path().filename(), "preferences");
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+}
+
+TEST(Preferences_File, AFailedSaveLeavesTheOldFileWhole) {
+    TempConfigHome config;
+    LogCapture log;
+    ofPreferences first;
+    first.set("kept", "yes");
+    ASSERT_TRUE(first.save());
+    const std::string before = readTextFile(first.getPath());
+    // The temporary file's name is taken by a folder, so the new content cannot be written.
+    std::filesystem::create_directory(first.getPath() + ".tmp-" + std::to_string(getpid()));
+    ofPreferences second;
+    second.set("kept", "no");
+    EXPECT_FALSE(second.save());
+    EXPECT_EQ(log.count(OF_LOG_ERROR, "cannot write"), 1);
+    EXPECT_EQ(readTextFile(first.getPath()), before);
+}
+
+TEST(Preferences_Path, FollowsTheXdgRule) {
+    TempConfigHome config;
+    EXPECT_EQ(ofPreferences::defaultPath(), config.path() + "/test_video_settings/preferences");
+    const char* home = std::getenv("HOME");
+    const std::string expectedHome = std::string(home ? home : ".") + "/.config/test_video_settings/preferences";
+    for (const char* notAbsolute : {"", "relative/config"}) {
+        setenv("XDG_CONFIG_HOME", notAbsolute, 1);
+        EXPECT_EQ(ofPreferences::defaultPath(), expectedHome) << notAbsolute;
+    }
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(ofPreferences::defaultPath(), expectedHome);
+}
