@@ -155,7 +155,8 @@ void colorTracking::draw() {
     if (bShowSat) satImg.draw(0, 0);
     grayWarped.draw(static_cast<float>(camWidth), 0);
     maskWarped.draw(static_cast<float>(2 * camWidth), 0);
-    // the blob finder's boxes and outlines go over the mask here.
+    finder.draw(static_cast<float>(2 * camWidth), 0, static_cast<float>(finder.inputWidth),
+                static_cast<float>(finder.inputHeight));
 
     ofFill();
     ofSetHexColor(kValueTextColor);
@@ -164,7 +165,7 @@ void colorTracking::draw() {
         std::string line = std::string(kValueLines[k].label) + ofToString(values[k]) + kValueLines[k].keys;
         ofDrawBitmapString(line, kValueTextX, static_cast<float>(camHeight + kValueLineSpacing * (k + 1)));
     }
-    // the marker set draws its markers last.
+    projection.draw();
 }
 
 void colorTracking::drawWarpIn() {

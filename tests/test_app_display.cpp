@@ -26,8 +26,8 @@ TEST(App_Display, WithoutCameraShowsBlackImagesValueLinesAndQuadrilateral) {
     for (int baseline = 260; baseline <= 360; baseline += 20)
         EXPECT_GT(count(text, 10, baseline - 11, 10 + 8 * 19, baseline + 4), 20) << baseline;
     EXPECT_EQ(count(text, 0, 364, 1024, 768), 0);
-    // The quadrilateral on the view's border with its corner discs.
-    EXPECT_EQ(count(green, 20, 0, 300, 1), 280);
+    // The quadrilateral along the view's border (the bottom edge: the top row may lie off screen).
+    EXPECT_EQ(count(green, 20, 240, 300, 241), 280);
     EXPECT_EQ(at(318, 238), blue);
 
     app.key("Escape");

@@ -3,9 +3,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +81,8 @@ bool AppProcess::startServer() {
     if (pipe(fds) != 0) return false;
     server_ = fork();
     if (server_ == 0) {
+        // Neither the server nor the program outlives a test that dies.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         close(fds[0]);
         std::string fd = std::to_string(fds[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
@@ -100,6 +104,7 @@ bool AppProcess::start(const std::vector<std::string>& args) {
     std::string exe = root_ + "/build/app/bin/colorTrackingApp";
     pid_ = fork();
     if (pid_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(exe.c_str()));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -111,6 +116,8 @@ bool AppProcess::start(const std::vector<std::string>& args) {
         const char* asan = std::getenv("ASAN_OPTIONS");
         std::string options = std::string(asan ? asan : "") + ":detect_leaks=0";
         setenv("ASAN_OPTIONS", options.c_str(), 1);
+        // The software renderer would otherwise start a thread per core for a 1024 x 768 window.
+        setenv("LP_NUM_THREADS", "2", 1);
         execv(exe.c_str(), argv.data());
         _exit(127);
     }
@@ -180,23 +187,27 @@ AppProcess::Geometry AppProcess::geometry() {
 }
 
 std::vector<Rgb> AppProcess::screenshot(int& width, int& height) {
-    std::vector<Rgb> pixels;
-    width = height = 0;
     Geometry g = geometry();
+    width = g.width;
+    height = g.height;
+    std::vector<Rgb> pixels(static_cast<size_t>(width) * height, Rgb{0, 0, 0});
     Display* dpy = XOpenDisplay(display_.c_str());
     if (!dpy) return pixels;
-    // Read the screen over the window: the GL window's own visual may differ from the screen's.
-    XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), g.x, g.y, static_cast<unsigned>(g.width),
-                            static_cast<unsigned>(g.height), AllPlanes, ZPixmap);
+    // Read the screen under the window (the GL window's own visual may differ from the screen's),
+    // only where the window lies on it: without a window manager it may start off the edge.
+    int x0 = std::max(g.x, 0), y0 = std::max(g.y, 0);
+    int x1 = std::min(g.x + g.width, DisplayWidth(dpy, DefaultScreen(dpy)));
+    int y1 = std::min(g.y + g.height, DisplayHeight(dpy, DefaultScreen(dpy)));
+    XImage* img = x1 > x0 && y1 > y0 ? XGetImage(dpy, DefaultRootWindow(dpy), x0, y0, static_cast<unsigned>(x1 - x0),
+                                                 static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap)
+                                     : nullptr;
     if (img) {
-        width = g.width;
-        height = g.height;
-        pixels.reserve(static_cast<size_t>(width) * height);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                unsigned long p = XGetPixel(img, x, y);
-                pixels.push_back(Rgb{static_cast<uint8_t>((p >> 16) & 0xFF), static_cast<uint8_t>((p >> 8) & 0xFF),
-                                     static_cast<uint8_t>(p & 0xFF)});
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                unsigned long p = XGetPixel(img, x - x0, y - y0);
+                pixels[static_cast<size_t>(y - g.y) * width + (x - g.x)] =
+                    Rgb{static_cast<uint8_t>((p >> 16) & 0xFF), static_cast<uint8_t>((p >> 8) & 0xFF),
+                        static_cast<uint8_t>(p & 0xFF)};
             }
         XDestroyImage(img);
     }
