@@ -21,12 +21,12 @@ TEST(App_Shell, FullScreenTwiceReturnsToTheWindowWhereItWas) {
     ASSERT_TRUE(app.start());
     AppProcess::Geometry before = app.geometry();
     app.key("i");
-    app.settle(500);
+    app.waitUntil([&] { return app.geometry().width > 1024; });
     AppProcess::Geometry full = app.geometry();
     EXPECT_GT(full.width, 1024);
     EXPECT_GT(full.height, 768);
     app.key("i");
-    app.settle(500);
+    app.waitUntil([&] { return app.geometry().width == 1024; });
     AppProcess::Geometry after = app.geometry();
     EXPECT_EQ(after.width, 1024);
     EXPECT_EQ(after.height, 768);

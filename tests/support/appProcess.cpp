@@ -131,8 +131,22 @@ bool AppProcess::start(const std::vector<std::string>& args) {
     // Real key presses go to the window under the pointer when no window manager runs.
     Geometry g = geometry();
     xdotool({"mousemove", std::to_string(g.x + g.width / 2), std::to_string(g.y + g.height - 5)});
-    settle(700);
-    return running();
+    // Ready once the first frame is on the screen: the program always draws its value lines.
+    return waitUntil([this] {
+        int w = 0, h = 0;
+        for (const Rgb& p : screenshot(w, h))
+            if (p != Rgb{0, 0, 0}) return true;
+        return false;
+    }) && running();
+}
+
+bool AppProcess::waitUntil(const std::function<bool()>& cond, int timeoutMs) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > end || !running()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
 }
 
 bool AppProcess::running() {

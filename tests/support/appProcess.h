@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ public:
     bool start(const std::vector<std::string>& args = {});
     bool running();
     // Waits for the program to end; its exit status, or -1 if it did not end in time or was killed.
-    int waitExit(int timeoutMs = 10000);
+    int waitExit(int timeoutMs = 20000);
 
     // Keys by X keysym name ("a", "Escape", "Next"), sent as real presses to the focused window.
     void key(const std::string& keysym);
@@ -35,6 +36,8 @@ public:
     void mouseUp(int button = 1);
     // Gives the program time to handle what was sent and draw again.
     void settle(int ms = 300);
+    // Polls until cond holds (a sanitized build may be slow); false if it never did in time.
+    bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 15000);
 
     struct Geometry {
         int x = 0, y = 0, width = 0, height = 0;
