@@ -77,6 +77,25 @@ AppProcess::~AppProcess() {
 }
 
 bool AppProcess::startServer() {
+    // Servers started at the same moment by other tests can race for one display number: make sure
+    // the one we got answers, else start another.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!launchServer()) continue;
+        for (int i = 0; i < 40; ++i) {
+            if (Display* dpy = XOpenDisplay(display_.c_str())) {
+                XCloseDisplay(dpy);
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        kill(server_, SIGTERM);
+        waitpid(server_, nullptr, 0);
+        server_ = -1;
+    }
+    return false;
+}
+
+bool AppProcess::launchServer() {
     int fds[2];
     if (pipe(fds) != 0) return false;
     server_ = fork();
