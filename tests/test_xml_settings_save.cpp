@@ -117,6 +117,9 @@ const SaveCase saveCases[] = {
      "<CONFIG>\n    <NOTE q='say &quot;&#x09;&quot;'>a&#x09;b &#x41; &amp;#x&lt;B&gt;; &apos;&quot; \xC3\xA9</NOTE>\n"
      "    <HUE>5</HUE>\n" +
          kSatToAnchoBri + "</CONFIG>\n"},
+    {"declaration value with a double quote", "<?xml version='1\"0' standalone='yes'?><CONFIG/>", "o",
+     "<?xml version=\"1&quot;0\" standalone=\"yes\" ?>\n<CONFIG>\n    <HUE>5</HUE>\n" + kSatToAnchoBri +
+         "</CONFIG>\n"},
     {"top-level markup and CDATA", "<!DOCTYPE cfg><![CDATA[raw <x>]]><CONFIG/>", "o",
      "<!DOCTYPE cfg>\n\n<![CDATA[raw <x>]]>\n\n<CONFIG>\n    <HUE>5</HUE>\n" + kSatToAnchoBri + "</CONFIG>\n"},
 };
@@ -161,6 +164,25 @@ TEST(XmlSettings_Save, EachSaveWritesItsGroupAndKeepsTheOtherUntilItsOwnSave) {
     EXPECT_EQ(next.getValue("CONFIG:X1", 0), -12);
     EXPECT_EQ(next.getValue("CONFIG:Y1", 0), 2147483647);
     EXPECT_TRUE(folder.log().empty());
+}
+
+TEST(XmlSettings_Save, WrittenFileReadsBackWithEveryKeyItHolds) {
+    // Texts and declarations that, copied raw, would put markup into the file and lose what follows.
+    const char* files[] = {
+        "<CONFIG><NOTE>&amp;#x&lt;/CONFIG&gt;;</NOTE><HUE>20</HUE></CONFIG>",
+        "<CONFIG><NOTE>&amp;#x41</NOTE><HUE>20</HUE></CONFIG>",
+        "<?xml version='\">' ?><CONFIG><HUE>20</HUE></CONFIG>",
+    };
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        ScratchDataFolder folder;
+        folder.write("config.xml", file);
+        loadAndPress("ol");
+        ofxXmlSettings next;
+        EXPECT_TRUE(next.loadFile("config.xml")) << folder.read("config.xml");
+        EXPECT_EQ(next.getValue("CONFIG:HUE", 5), 20);
+        EXPECT_EQ(next.getValue("CONFIG:Y4", 0), 240);
+    }
 }
 
 TEST(XmlSettings_Save, SetValueReplacesAllChildrenAndBuildsMissingChains) {

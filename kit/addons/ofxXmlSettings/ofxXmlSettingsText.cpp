@@ -61,11 +61,13 @@ void appendAttribute(std::string& out, const TiXmlAttribute& attribute) {
     out += quote;
 }
 
-void appendDeclarationPart(std::string& out, const char* name, const char* value) {
-    if (*value == '\0') return;
+// Escaped like an attribute: a double quote written raw would end the value early and leave the
+// rest of the declaration, and the whole document after it, unreadable.
+void appendDeclarationPart(std::string& out, const char* name, const std::string& value) {
+    if (value.empty()) return;
     out += name;
     out += "=\"";
-    out += value;
+    appendEscaped(out, value);
     out += "\" ";
 }
 

@@ -4,8 +4,8 @@
 // Written form: each top-level node followed by a line feed; nested nodes indented four blanks per
 // level; an element whose only child is text on one line ("<HUE>5</HUE>"), an empty one as
 // "<HUE />"; text escaped ("&amp;" "&lt;" "&gt;" "&quot;" "&apos;", bytes below 0x20 as "&#xHH;",
-// a complete hexadecimal reference "&#x..;" copied unchanged); CDATA, comments, declarations and
-// other markup as read. Line ends are line feeds alone.
+// a complete hexadecimal reference "&#x..;" copied unchanged); declaration values escaped the same
+// way; CDATA, comments and other markup as read. Line ends are line feeds alone.
 #pragma once
 
 #include <tinyxml.h>

@@ -1,0 +1,82 @@
+// Fuzz target for the settings file: arbitrary bytes are loaded as config.xml, the fourteen keys
+// read, then the colour values and the corners saved in turn, as "o" and "l" do. Beyond crashes,
+// hangs and leaks it checks that the written file reads back with the values just saved.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ofLog.h"
+#include "ofUtils.h"
+#include "ofxXmlSettings.h"
+#include "settingsKeys.h"
+
+namespace {
+
+std::string& scratchRoot() {
+    static std::string root;
+    return root;
+}
+
+void removeScratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratchRoot(), ignored);
+}
+
+template <class Keys>
+void saveGroup(ofxXmlSettings& settings, const Keys& keys, const int* values) {
+    for (std::size_t i = 0; i < keys.size(); ++i) settings.setValue(keys[i].tag, values[i], 0);
+    settings.saveFile(settingsFileName);
+}
+
+template <class Keys>
+void readGroup(const ofxXmlSettings& settings, const Keys& keys, int* values) {
+    for (std::size_t i = 0; i < keys.size(); ++i) values[i] = settings.getValue(keys[i].tag, keys[i].defaultValue, 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-settings-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        std::abort();
+    }
+    scratchRoot() = pattern;
+    std::atexit(removeScratch);
+    ofSetDataPathRoot(scratchRoot() + "/");
+    ofSetLogLevel(OF_LOG_SILENT);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::ofstream(ofToDataPath(settingsFileName), std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+
+    ofxXmlSettings settings;
+    settings.loadFile(settingsFileName);
+    int hsb[hsbKeys.size()];
+    int warp[warpKeys.size()];
+    readGroup(settings, hsbKeys, hsb);
+    readGroup(settings, warpKeys, warp);
+    saveGroup(settings, hsbKeys, hsb);
+    saveGroup(settings, warpKeys, warp);
+
+    ofxXmlSettings reread;
+    reread.loadFile(settingsFileName);
+    int hsbAgain[hsbKeys.size()];
+    int warpAgain[warpKeys.size()];
+    readGroup(reread, hsbKeys, hsbAgain);
+    readGroup(reread, warpKeys, warpAgain);
+    for (std::size_t i = 0; i < hsbKeys.size(); ++i) {
+        if (hsbAgain[i] != hsb[i]) std::abort();
+    }
+    for (std::size_t i = 0; i < warpKeys.size(); ++i) {
+        if (warpAgain[i] != warp[i]) std::abort();
+    }
+    return 0;
+}
