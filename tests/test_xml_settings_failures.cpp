@@ -122,6 +122,19 @@ TEST(XmlSettings_FailedSave, FolderInTheFilesPlaceIsNeitherReadNorReplaced) {
     EXPECT_EQ(folder.log().size(), 2u);
 }
 
+TEST(XmlSettings_FailedSave, ReadOnlyFileIsNotReplaced) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
+    ScratchDataFolder folder;
+    folder.write("config.xml", kOld);
+    ::chmod(folder.path("config.xml").c_str(), 0444);
+    ofxXmlSettings settings;
+    ASSERT_TRUE(settings.loadFile("config.xml"));
+    settings.setValue("CONFIG:HUE", 8, 0);
+    EXPECT_FALSE(settings.saveFile("config.xml"));
+    EXPECT_EQ(folder.read("config.xml"), kOld);
+    EXPECT_EQ(folder.log().size(), 1u);
+}
+
 TEST(XmlSettings_Save, LinkedFileIsReplacedThroughTheLinkWithItsPermissions) {
     ScratchDataFolder folder;
     folder.write("real.xml", kOld);

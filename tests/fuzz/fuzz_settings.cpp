@@ -3,6 +3,7 @@
 // hangs and leaks it checks that the written file reads back with the values just saved.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -72,11 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int warpAgain[warpKeys.size()];
     readGroup(reread, hsbKeys, hsbAgain);
     readGroup(reread, warpKeys, warpAgain);
-    for (std::size_t i = 0; i < hsbKeys.size(); ++i) {
-        if (hsbAgain[i] != hsb[i]) std::abort();
-    }
-    for (std::size_t i = 0; i < warpKeys.size(); ++i) {
-        if (warpAgain[i] != warp[i]) std::abort();
+    // A saved file that reads back otherwise has lost tuning: report it like a crash.
+    if (!std::equal(hsb, hsb + hsbKeys.size(), hsbAgain) || !std::equal(warp, warp + warpKeys.size(), warpAgain)) {
+        std::abort();
     }
     return 0;
 }

@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr std::size_t kLongestUtf8Character = 4;
+
 // "CONFIG:HUE" gives CONFIG and HUE; empty pieces ("::", a leading ":") are skipped.
 std::vector<std::string> splitTag(const std::string& tag) {
     std::vector<std::string> names;
@@ -91,8 +93,11 @@ bool ofxXmlSettings::loadFile(const std::string& xmlFile) {
         ofLogError() << "ofxXmlSettings: \"" << path << "\" is empty";
         return false;
     }
-    const std::string text = ofxXmlReaderText(bytes);
+    std::string text = ofxXmlReaderText(bytes);
     byteOrderMark = text.compare(0, 3, ofxXmlByteOrderMark) == 0;
+    // Reading UTF-8, the parser steps over a whole multi-byte character at once, also when the
+    // text ends inside one, and would read on past the end; NULs after the end stop it there.
+    text.append(kLongestUtf8Character, '\0');
     doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
     if (doc.Error()) {
         ofLogError() << "ofxXmlSettings: \"" << path << "\": " << doc.ErrorDesc() << " at line " << doc.ErrorRow()

@@ -126,6 +126,11 @@ bool ofxXmlReplaceFile(const std::string& path, const std::string& bytes, std::s
         problem = "not a regular file";
         return false;
     }
+    // A file its owner made read-only is not replaced, as it could not be written in place either.
+    if (exists && ::access(target.c_str(), W_OK) != 0) {
+        problem = lastError();
+        return false;
+    }
     std::string temporary;
     FileDescriptor file(createTemporary(target, temporary));
     if (file.get() < 0) {

@@ -16,6 +16,6 @@ ofxXmlReadResult ofxXmlReadFile(const std::string& path, std::string& bytes, std
 
 // Writes bytes to a temporary file in the target's folder, flushes it to the disk and renames it
 // over the target. A symbolic link is followed, so the file it names is replaced; an existing
-// target keeps its permissions. On failure the target is untouched, the temporary file is removed
+// target keeps its permissions, and one that may not be written is left alone. On failure the target is untouched, the temporary file is removed
 // and problem says why.
 bool ofxXmlReplaceFile(const std::string& path, const std::string& bytes, std::string& problem);
