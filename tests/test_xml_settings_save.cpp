@@ -120,6 +120,9 @@ const SaveCase saveCases[] = {
     {"declaration value with a double quote", "<?xml version='1\"0' standalone='yes'?><CONFIG/>", "o",
      "<?xml version=\"1&quot;0\" standalone=\"yes\" ?>\n<CONFIG>\n    <HUE>5</HUE>\n" + kSatToAnchoBri +
          "</CONFIG>\n"},
+    // The parser takes a UTF-8 lead byte with the three bytes after it, here the end of the text.
+    {"UTF-8 character cut off by the end of the text", std::string("\xEF\xBB\xBF<CONFIG><X1>7\xF0\0<X/>", 21), "o",
+     "\xEF\xBB\xBF<CONFIG>\n    <X1>7\xF0&#x00;&#x00;&#x00;</X1>\n    <HUE>5</HUE>\n" + kSatToAnchoBri + "</CONFIG>\n"},
     {"top-level markup and CDATA", "<!DOCTYPE cfg><![CDATA[raw <x>]]><CONFIG/>", "o",
      "<!DOCTYPE cfg>\n\n<![CDATA[raw <x>]]>\n\n<CONFIG>\n    <HUE>5</HUE>\n" + kSatToAnchoBri + "</CONFIG>\n"},
 };
