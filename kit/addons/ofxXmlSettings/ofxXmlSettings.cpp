@@ -99,9 +99,13 @@ bool ofxXmlSettings::loadFile(const std::string& xmlFile) {
     // text ends inside one, and would read on past the end; NULs after the end stop it there.
     text.append(kLongestUtf8Character, '\0');
     doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    if (doc.ErrorId() == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY) {
+        ofLogError() << "ofxXmlSettings: \"" << path << "\" holds no XML";
+        return false;
+    }
     if (doc.Error()) {
-        ofLogError() << "ofxXmlSettings: \"" << path << "\": " << doc.ErrorDesc() << " at line " << doc.ErrorRow()
-                     << ", column " << doc.ErrorCol() << "; what follows is not loaded";
+        ofLogError() << "ofxXmlSettings: \"" << path << "\", line " << doc.ErrorRow() << ", column " << doc.ErrorCol()
+                     << ": " << doc.ErrorDesc() << " Only what comes before it is loaded.";
         return false;
     }
     return true;
