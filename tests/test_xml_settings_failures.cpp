@@ -1,0 +1,154 @@
+// Saves that cannot be written: the old file stays whole, one error line is logged, and the
+// document keeps the values so that the next save that succeeds writes them.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ofxXmlSettings.h"
+#include "scratchDataFolder.h"
+
+namespace {
+
+const std::string kOld = "<CONFIG>\n    <HUE>20</HUE>\n</CONFIG>\n";
+
+// A document larger than the file-size limit below, so that its write is cut off part way.
+void fillDocument(ofxXmlSettings& settings) {
+    for (int i = 0; i < 40; ++i) settings.setValue("CONFIG:KEY" + std::to_string(i), 1000000 + i, 0);
+}
+
+constexpr rlim_t kFileSizeLimit = 100;
+
+// Limits the size of every file this process writes, as a full disk would.
+class FileSizeLimit {
+public:
+    FileSizeLimit() {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = kFileSizeLimit;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+
+TEST(XmlSettings_FailedSave, MissingDataFolderWritesNothingAndTheNextSaveWritesBothGroups) {
+    ScratchDataFolder folder;
+    std::filesystem::remove(folder.dataDir());
+    ofxXmlSettings settings;
+    EXPECT_FALSE(settings.loadFile("config.xml"));
+    EXPECT_TRUE(folder.log().empty());
+
+    settings.setValue("CONFIG:HUE", 8, 0);
+    EXPECT_FALSE(settings.saveFile("config.xml"));
+    EXPECT_FALSE(std::filesystem::exists(folder.dataDir()));
+    ASSERT_EQ(folder.log().size(), 1u);
+    EXPECT_EQ(folder.log()[0].level, OF_LOG_ERROR);
+    EXPECT_NE(folder.log()[0].message.find(folder.path("config.xml")), std::string::npos);
+
+    std::filesystem::create_directory(folder.dataDir());
+    settings.setValue("CONFIG:X1", 10, 0);
+    EXPECT_TRUE(settings.saveFile("config.xml"));
+    EXPECT_EQ(folder.read("config.xml"), "<CONFIG>\n    <HUE>8</HUE>\n    <X1>10</X1>\n</CONFIG>\n");
+    EXPECT_EQ(folder.log().size(), 1u);
+}
+
+TEST(XmlSettings_FailedSave, WriteCutOffPartWayLeavesTheOldFileWhole) {
+    ScratchDataFolder folder;
+    folder.write("config.xml", kOld);
+    ofxXmlSettings settings;
+    ASSERT_TRUE(settings.loadFile("config.xml"));
+    fillDocument(settings);
+    {
+        // With SIGXFSZ ignored, the write past the limit fails with EFBIG instead of ending the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+        FileSizeLimit limit;
+        EXPECT_FALSE(settings.saveFile("config.xml"));
+    }
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(folder.read("config.xml"), kOld);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"config.xml"});
+    EXPECT_EQ(folder.log().size(), 1u);
+
+    ASSERT_TRUE(settings.saveFile("config.xml"));
+    ofxXmlSettings next;
+    ASSERT_TRUE(next.loadFile("config.xml"));
+    EXPECT_EQ(next.getValue("CONFIG:HUE", 5), 20);
+    EXPECT_EQ(next.getValue("CONFIG:KEY39", 5), 1000039);
+}
+
+TEST(XmlSettings_FailedSave, ProcessKilledWhileWritingLeavesTheOldFileWhole) {
+    ScratchDataFolder folder;
+    folder.write("config.xml", kOld);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The kernel ends the process with SIGXFSZ the moment a write passes the limit.
+        rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        std::signal(SIGXFSZ, SIG_DFL);
+        ofxXmlSettings settings;
+        settings.loadFile("config.xml");
+        fillDocument(settings);
+        FileSizeLimit limit;
+        settings.saveFile("config.xml");
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(folder.read("config.xml"), kOld);
+}
+
+TEST(XmlSettings_FailedSave, FolderInTheFilesPlaceIsNeitherReadNorReplaced) {
+    ScratchDataFolder folder;
+    std::filesystem::create_directory(folder.path("config.xml"));
+    ofxXmlSettings settings;
+    EXPECT_FALSE(settings.loadFile("config.xml"));
+    EXPECT_EQ(settings.getValue("CONFIG:HUE", 5), 5);
+    settings.setValue("CONFIG:HUE", 8, 0);
+    EXPECT_FALSE(settings.saveFile("config.xml"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path("config.xml")));
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"config.xml"});
+    EXPECT_EQ(folder.log().size(), 2u);
+}
+
+TEST(XmlSettings_FailedSave, ReadOnlyFileIsNotReplaced) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
+    ScratchDataFolder folder;
+    folder.write("config.xml", kOld);
+    ::chmod(folder.path("config.xml").c_str(), 0444);
+    ofxXmlSettings settings;
+    ASSERT_TRUE(settings.loadFile("config.xml"));
+    settings.setValue("CONFIG:HUE", 8, 0);
+    EXPECT_FALSE(settings.saveFile("config.xml"));
+    EXPECT_EQ(folder.read("config.xml"), kOld);
+    EXPECT_EQ(folder.log().size(), 1u);
+}
+
+TEST(XmlSettings_Save, LinkedFileIsReplacedThroughTheLinkWithItsPermissions) {
+    ScratchDataFolder folder;
+    folder.write("real.xml", kOld);
+    ::chmod(folder.path("real.xml").c_str(), 0640);
+    std::filesystem::create_symlink("real.xml", folder.path("config.xml"));
+    ofxXmlSettings settings;
+    ASSERT_TRUE(settings.loadFile("config.xml"));
+    settings.setValue("CONFIG:HUE", 8, 0);
+    ASSERT_TRUE(settings.saveFile("config.xml"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.path("config.xml")));
+    EXPECT_EQ(folder.read("real.xml"), "<CONFIG>\n    <HUE>8</HUE>\n</CONFIG>\n");
+    struct stat info;
+    ASSERT_EQ(::stat(folder.path("real.xml").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+}  // namespace

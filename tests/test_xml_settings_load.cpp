@@ -1,0 +1,207 @@
+// Reading config.xml: which value each key takes from a file, and what loadFile reports.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "ofxXmlSettings.h"
+#include "scratchDataFolder.h"
+#include "settingsKeys.h"
+
+namespace {
+
+// The fourteen keys by tag, as the load reads them.
+std::map<std::string, int> readKeys(const ofxXmlSettings& settings) {
+    std::map<std::string, int> values;
+    for (const settingsKey& k : hsbKeys) values[k.tag] = settings.getValue(k.tag, k.defaultValue, 0);
+    for (const settingsKey& k : warpKeys) values[k.tag] = settings.getValue(k.tag, k.defaultValue, 0);
+    return values;
+}
+
+std::map<std::string, int> defaultsWith(const std::map<std::string, int>& changed) {
+    std::map<std::string, int> values;
+    for (const settingsKey& k : hsbKeys) values[k.tag] = k.defaultValue;
+    for (const settingsKey& k : warpKeys) values[k.tag] = k.defaultValue;
+    for (const auto& [tag, value] : changed) values[tag] = value;
+    return values;
+}
+
+struct LoadCase {
+    const char* name;
+    const char* file;  // null: no file at all
+    std::size_t size;  // bytes of file to write (NULs included)
+    bool loaded;       // loadFile's result
+    std::map<std::string, int> changed;  // keys that do not take their defaults
+};
+
+#define FILE_OF(text) text, sizeof(text) - 1
+
+const LoadCase loadCases[] = {
+    {"no file", nullptr, 0, false, {}},
+    {"empty file", FILE_OF(""), false, {}},
+    {"white space only", FILE_OF(" \n\t\n"), false, {}},
+    {"text before any markup", FILE_OF("tuning <CONFIG><HUE>20</HUE></CONFIG>"), false, {}},
+    {"only HUE 20", FILE_OF("<CONFIG><HUE>20</HUE></CONFIG>"), true, {{"CONFIG:HUE", 20}}},
+    {"all fourteen", FILE_OF("<CONFIG><HUE>1</HUE><SAT>2</SAT><BRI>3</BRI><ANCHO_HUE>4</ANCHO_HUE>"
+                             "<ANCHO_SAT>5</ANCHO_SAT><ANCHO_BRI>6</ANCHO_BRI><X1>7</X1><Y1>8</Y1><X2>9</X2>"
+                             "<Y2>10</Y2><X3>11</X3><Y3>12</Y3><X4>13</X4><Y4>14</Y4></CONFIG>"),
+     true,
+     {{"CONFIG:HUE", 1}, {"CONFIG:SAT", 2}, {"CONFIG:BRI", 3}, {"CONFIG:ANCHO_HUE", 4}, {"CONFIG:ANCHO_SAT", 5},
+      {"CONFIG:ANCHO_BRI", 6}, {"CONFIG:X1", 7}, {"CONFIG:Y1", 8}, {"CONFIG:X2", 9}, {"CONFIG:Y2", 10},
+      {"CONFIG:X3", 11}, {"CONFIG:Y3", 12}, {"CONFIG:X4", 13}, {"CONFIG:Y4", 14}}},
+    {"empty element", FILE_OF("<CONFIG><HUE></HUE><SAT/></CONFIG>"), true, {}},
+    {"white space only element", FILE_OF("<CONFIG><HUE> \n\t </HUE></CONFIG>"), true, {}},
+    {"comment before the number", FILE_OF("<CONFIG><HUE><!-- hue -->7</HUE></CONFIG>"), true, {}},
+    {"element before the number", FILE_OF("<CONFIG><HUE><B/>7</HUE></CONFIG>"), true, {}},
+    {"CDATA", FILE_OF("<CONFIG><HUE><![CDATA[12]]></HUE></CONFIG>"), true, {{"CONFIG:HUE", 12}}},
+    {"CDATA with blanks", FILE_OF("<CONFIG><HUE><![CDATA[ 12 ]]></HUE></CONFIG>"), true, {{"CONFIG:HUE", 12}}},
+    {"character references", FILE_OF("<CONFIG><HUE>&#x31;&#50;</HUE><SAT>&#x2D;4</SAT></CONFIG>"), true,
+     {{"CONFIG:HUE", 12}, {"CONFIG:SAT", -4}}},
+    {"two top-level CONFIG", FILE_OF("<CONFIG><HUE>1</HUE></CONFIG><CONFIG><HUE>2</HUE><SAT>3</SAT></CONFIG>"),
+     true, {{"CONFIG:HUE", 1}}},
+    {"two HUE", FILE_OF("<CONFIG><HUE>1</HUE><HUE>2</HUE></CONFIG>"), true, {{"CONFIG:HUE", 1}}},
+    {"lower-case config", FILE_OF("<config><HUE>1</HUE></config>"), true, {}},
+    {"lower-case hue", FILE_OF("<CONFIG><hue>1</hue></CONFIG>"), true, {}},
+    {"CONFIG inside another element", FILE_OF("<ROOT><CONFIG><HUE>1</HUE></CONFIG></ROOT>"), true, {}},
+    {"declaration, comments, other elements, attributes",
+     FILE_OF("<?xml version=\"1.0\"?>\n<!-- tuning -->\n<OTHER a=\"1\"/>\n"
+             "<CONFIG mode=\"live\">\n  <!-- hue -->\n  <NOTE>x</NOTE>\n  <HUE unit=\"deg\">12</HUE>\n</CONFIG>\n"),
+     true, {{"CONFIG:HUE", 12}}},
+    {"CR LF and tabs", FILE_OF("<CONFIG>\r\n\t<HUE>7</HUE>\r\n\t<X1>\r\n\t\t3\r\n\t</X1>\r\r</CONFIG>\r\n"), true,
+     {{"CONFIG:HUE", 7}, {"CONFIG:X1", 3}}},
+    {"byte-order mark", FILE_OF("\xEF\xBB\xBF<CONFIG><HUE>7</HUE></CONFIG>"), true, {{"CONFIG:HUE", 7}}},
+    {"cut off after SAT 8", FILE_OF("<CONFIG>\n    <HUE>3</HUE>\n    <SAT>8"), false,
+     {{"CONFIG:HUE", 3}, {"CONFIG:SAT", 8}}},
+    {"wrong end tag of the first child", FILE_OF("<CONFIG>\n    <HUE>3</HUX>\n    <SAT>8</SAT>\n</CONFIG>\n"), false,
+     {{"CONFIG:HUE", 3}}},
+    {"malformed attribute", FILE_OF("<CONFIG><HUE>3</HUE><SAT a>8</SAT></CONFIG>"), false, {{"CONFIG:HUE", 3}}},
+    {"text after the last node", FILE_OF("<CONFIG><HUE>4</HUE></CONFIG>\nmore <CONFIG><SAT>9</SAT></CONFIG>"),
+     true, {{"CONFIG:HUE", 4}}},
+    {"bytes after a NUL", FILE_OF("<CONFIG><HUE>4</HUE></CONFIG>\n\0<CONFIG><SAT>9</SAT></CONFIG>"), true,
+     {{"CONFIG:HUE", 4}}},
+    {"NUL inside the element", FILE_OF("<CONFIG><HUE>4</HUE>\0<SAT>9</SAT></CONFIG>"), false, {{"CONFIG:HUE", 4}}},
+    {"values outside the keys' ranges", FILE_OF("<CONFIG><HUE>999</HUE><X1>-50</X1></CONFIG>"), true,
+     {{"CONFIG:HUE", 999}, {"CONFIG:X1", -50}}},
+};
+
+TEST(XmlSettings_Load, EachFileGivesItsValuesAndResult) {
+    for (const LoadCase& c : loadCases) {
+        SCOPED_TRACE(c.name);
+        ScratchDataFolder folder;
+        if (c.file) folder.write("config.xml", std::string(c.file, c.size));
+        ofxXmlSettings settings;
+        EXPECT_EQ(settings.loadFile("config.xml"), c.loaded);
+        EXPECT_EQ(readKeys(settings), defaultsWith(c.changed));
+    }
+}
+
+struct TextCase {
+    const char* text;
+    int value;
+};
+
+TEST(XmlSettings_Load, KeyTextIsReadLikeStrtolWithBaseZeroClampedToInt) {
+    const TextCase cases[] = {
+        {"abc", 0},
+        {"-3", -3},
+        {"+7", 7},
+        {"0x1F", 31},
+        {"0X1f", 31},
+        {"010", 8},
+        {"08", 0},
+        {"12abc", 12},
+        {" 12 ", 12},
+        {"\n\t12\n", 12},
+        {"1 2", 1},
+        {"- 3", 0},
+        {"2147483647", INT_MAX},
+        {"2147483648", INT_MAX},
+        {"99999999999999999999999", INT_MAX},
+        {"0xFFFFFFFF", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"-2147483649", INT_MIN},
+        {"-99999999999999999999999", INT_MIN},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScratchDataFolder folder;
+        folder.write("config.xml", std::string("<CONFIG><HUE>") + c.text + "</HUE></CONFIG>");
+        ofxXmlSettings settings;
+        ASSERT_TRUE(settings.loadFile("config.xml"));
+        EXPECT_EQ(settings.getValue("CONFIG:HUE", 5, 0), c.value);
+    }
+}
+
+TEST(XmlSettings_Load, TagPathsSkipEmptyPiecesAndWhichPicksTheTopLevelElement) {
+    ScratchDataFolder folder;
+    folder.write("config.xml", "<CONFIG><HUE>1</HUE></CONFIG><CONFIG><HUE>2</HUE></CONFIG><HUE>3</HUE>");
+    ofxXmlSettings settings;
+    ASSERT_TRUE(settings.loadFile("config.xml"));
+    EXPECT_EQ(settings.getValue(":CONFIG::HUE:", 5, 0), 1);
+    EXPECT_EQ(settings.getValue("CONFIG:HUE", 5, 1), 2);
+    EXPECT_EQ(settings.getValue("CONFIG:HUE", 5, 2), 5);
+    EXPECT_EQ(settings.getValue("HUE", 5, 0), 3);
+    EXPECT_EQ(settings.getValue("CONFIG", 5, 0), 5);
+    EXPECT_EQ(settings.getValue("", 5, 0), 5);
+    EXPECT_EQ(settings.getValue("CONFIG:HUE", 5, -1), 5);
+}
+
+TEST(XmlSettings_Load, FileThatCannotBeOpenedLeavesTheDocumentAsItWas) {
+    ScratchDataFolder folder;
+    folder.write("config.xml", "<CONFIG><HUE>20</HUE></CONFIG>");
+    ofxXmlSettings settings;
+    ASSERT_TRUE(settings.loadFile("config.xml"));
+
+    // A missing file is the normal first start: nothing is logged.
+    EXPECT_FALSE(settings.loadFile("missing.xml"));
+    EXPECT_TRUE(folder.log().empty());
+    EXPECT_EQ(settings.getValue("CONFIG:HUE", 5), 20);
+
+    // A folder in the file's place cannot be read as one: one error line, the document kept.
+    std::filesystem::create_directory(folder.path("folder.xml"));
+    EXPECT_FALSE(settings.loadFile("folder.xml"));
+    ASSERT_EQ(folder.log().size(), 1u);
+    EXPECT_EQ(folder.log()[0].level, OF_LOG_ERROR);
+    EXPECT_NE(folder.log()[0].message.find("folder.xml"), std::string::npos);
+    EXPECT_EQ(settings.getValue("CONFIG:HUE", 5), 20);
+
+    // So is a named pipe, and opening it must not wait for a writer.
+    folder.clearLog();
+    ASSERT_EQ(::mkfifo(folder.path("pipe.xml").c_str(), 0600), 0);
+    EXPECT_FALSE(settings.loadFile("pipe.xml"));
+    EXPECT_EQ(folder.log().size(), 1u);
+    EXPECT_EQ(settings.getValue("CONFIG:HUE", 5), 20);
+
+    folder.clearLog();
+    EXPECT_FALSE(settings.loadFile("/dev/null"));
+    EXPECT_EQ(folder.log().size(), 1u);
+    EXPECT_EQ(settings.getValue("CONFIG:HUE", 5), 20);
+}
+
+TEST(XmlSettings_Load, FileThatOpensEmptiesTheDocumentFirstAndLogsDamage) {
+    ScratchDataFolder folder;
+    folder.write("config.xml", "<CONFIG><HUE>20</HUE><SAT>9</SAT></CONFIG>");
+    folder.write("empty.xml", "");
+    folder.write("cut.xml", "<CONFIG><SAT>8");
+    ofxXmlSettings settings;
+    ASSERT_TRUE(settings.loadFile("config.xml"));
+    EXPECT_TRUE(folder.log().empty());
+
+    EXPECT_FALSE(settings.loadFile("empty.xml"));
+    EXPECT_EQ(settings.getValue("CONFIG:HUE", 5), 5);
+    EXPECT_EQ(folder.log().size(), 1u);
+
+    ASSERT_TRUE(settings.loadFile("config.xml"));
+    folder.clearLog();
+    EXPECT_FALSE(settings.loadFile("cut.xml"));
+    EXPECT_EQ(settings.getValue("CONFIG:HUE", 5), 5);
+    EXPECT_EQ(settings.getValue("CONFIG:SAT", 5), 8);
+    ASSERT_EQ(folder.log().size(), 1u);
+    EXPECT_EQ(folder.log()[0].level, OF_LOG_ERROR);
+    EXPECT_NE(folder.log()[0].message.find("cut.xml"), std::string::npos);
+}
+
+}  // namespace
