@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -47,6 +48,16 @@ unsigned long findWindow(const std::string& display) {
     return found;
 }
 
+// The process that holds display n, from the X server's lock file.
+pid_t lockOwner(int n) {
+    FILE* f = std::fopen(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), "r");
+    if (!f) return -1;
+    long pid = -1;
+    if (std::fscanf(f, "%ld", &pid) != 1) pid = -1;
+    std::fclose(f);
+    return static_cast<pid_t>(pid);
+}
+
 std::string quote(const std::string& s) {
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -77,45 +88,40 @@ AppProcess::~AppProcess() {
 }
 
 bool AppProcess::startServer() {
-    // Servers started at the same moment by other tests can race for one display number: make sure
-    // the one we got answers, else start another.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        if (!launchServer()) continue;
-        for (int i = 0; i < 40; ++i) {
+    // A display number of this process's own (servers that pick a free one at the same moment can
+    // race for it); a number already taken makes the server exit, and the next is tried.
+    int base = 100 + static_cast<int>(getpid() % 4000) * 5;
+    for (int n = base; n < base + 5; ++n) {
+        display_ = ":" + std::to_string(n);
+        server_ = fork();
+        if (server_ == 0) {
+            // Neither the server nor the program outlives a test that dies.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 2);
+            execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (server_ < 0) return false;
+        for (int i = 0; i < 100; ++i) {
+            if (waitpid(server_, nullptr, WNOHANG) == server_) break;
+            // Ours only when its lock names our server: another may hold the number already.
+            if (lockOwner(n) != server_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                continue;
+            }
             if (Display* dpy = XOpenDisplay(display_.c_str())) {
                 XCloseDisplay(dpy);
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        kill(server_, SIGTERM);
+        kill(server_, SIGKILL);
         waitpid(server_, nullptr, 0);
         server_ = -1;
     }
     return false;
-}
-
-bool AppProcess::launchServer() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    server_ = fork();
-    if (server_ == 0) {
-        // Neither the server nor the program outlives a test that dies.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        close(fds[0]);
-        std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (server_ < 0 || number.empty()) return false;
-    display_ = ":" + number;
-    return true;
 }
 
 bool AppProcess::start(const std::vector<std::string>& args) {
@@ -141,12 +147,7 @@ bool AppProcess::start(const std::vector<std::string>& args) {
         _exit(127);
     }
     if (pid_ < 0) return false;
-    for (int i = 0; i < 100 && window_ == 0; ++i) {
-        if (!running()) return false;
-        window_ = findWindow(display_);
-        if (window_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (window_ == 0) return false;
+    if (!waitUntil([this] { return (window_ = findWindow(display_)) != 0; }, 30000)) return false;
     // Real key presses go to the window under the pointer when no window manager runs.
     Geometry g = geometry();
     xdotool({"mousemove", std::to_string(g.x + g.width / 2), std::to_string(g.y + g.height - 5)});
@@ -156,7 +157,7 @@ bool AppProcess::start(const std::vector<std::string>& args) {
         for (const Rgb& p : screenshot(w, h))
             if (p != Rgb{0, 0, 0}) return true;
         return false;
-    }) && running();
+    }, 30000) && running();
 }
 
 bool AppProcess::waitUntil(const std::function<bool()>& cond, int timeoutMs) {

@@ -50,7 +50,6 @@ private:
     void xdotool(const std::vector<std::string>& args);
 
     bool startServer();
-    bool launchServer();
 
     std::string root_;
     std::string display_;
