@@ -14,6 +14,7 @@ TEST(App_Input, CornerDragThenSaveCornersThenEscapeEndsWithStatusZero) {
     app.mouseMove(15, 10);
     app.mouseMove(30, 20);
     app.mouseUp(1);
+    // Saving the corners: once the settings file is read at start, the next start has it at (30, 20).
     app.key("l");
     app.settle();
     EXPECT_TRUE(app.running());
