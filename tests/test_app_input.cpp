@@ -1,4 +1,5 @@
-// The program as an operator drives it: keys and mouse sent to its window on its own X server.
+// The program as an operator drives it: keys and mouse sent to its window on its own X server,
+// the effect read from the screen.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +15,14 @@ TEST(App_Input, CornerDragThenSaveCornersThenEscapeEndsWithStatusZero) {
     app.mouseMove(15, 10);
     app.mouseMove(30, 20);
     app.mouseUp(1);
+    app.settle();
+    // The corner's disc is drawn where the drag left it, and no longer at the origin.
+    int w = 0, h = 0;
+    std::vector<Rgb> shot = app.screenshot(w, h);
+    ASSERT_EQ(w, 1024);
+    const Rgb blue = hexRgb(0x3344FF);
+    EXPECT_EQ(shot[20 * w + 30], blue);
+    EXPECT_NE(shot[1 * w + 1], blue);
     // Saving the corners: once the settings file is read at start, the next start has it at (30, 20).
     app.key("l");
     app.settle();
