@@ -35,20 +35,6 @@ void expectCorner(const colorTracking& t, int i, float x, float y, float z = 0) 
     EXPECT_EQ(t.warpSrc[i].z, z);
 }
 
-// A frame whose colour differs from column to column and from row to row, so that a pick from the
-// wrong pixel shows.
-std::vector<unsigned char> gradientFrame() {
-    std::vector<unsigned char> f(320 * 240 * 3);
-    for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 320; ++x) {
-            unsigned char* p = &f[(y * 320 + x) * 3];
-            p[0] = static_cast<unsigned char>(x * 255 / 319);
-            p[1] = static_cast<unsigned char>(y);
-            p[2] = 200;
-        }
-    return f;
-}
-
 // Hue, saturation and brightness of one pixel of a frame, converted on its own.
 std::array<int, 3> hsvOf(const std::vector<unsigned char>& frame, int x, int y) {
     cv::Mat rgb(1, 1, CV_8UC3, const_cast<unsigned char*>(&frame[(y * 320 + x) * 3]));
