@@ -40,6 +40,31 @@ ByteRange byteRange(int target, int halfWidth) {
     if (low > high || high < 0 || low > 255) return {0, 0, true};
     return {static_cast<int>(low < 0 ? 0 : low), static_cast<int>(high > 255 ? 255 : high), false};
 }
+
+// The view keys, each choosing the image drawn at the origin.
+constexpr int kKeyCameraView = '1';
+constexpr int kKeyHsvView = '2';
+constexpr int kKeyHueView = '3';
+constexpr int kKeySatView = '4';
+constexpr int kKeyFirstView = kKeyCameraView;
+constexpr int kKeyLastView = kKeySatView;
+constexpr int kKeyCameraSettings = 'p';
+
+// A colour value that two keys step by one, between 0 and its highest value.
+struct ValueKey {
+    int up;
+    int down;
+    int colorTracking::*value;
+    int highest;
+};
+constexpr ValueKey kValueKeys[] = {
+    {'a', 'z', &colorTracking::hue, 180},      {'s', 'x', &colorTracking::sat, 250},
+    {'d', 'c', &colorTracking::bri, 250},      {'f', 'v', &colorTracking::anchoHue, 180},
+    {'g', 'b', &colorTracking::anchoSat, 100}, {'h', 'n', &colorTracking::anchoBri, 100},
+};
+
+// A press grabs a corner when strictly closer than this on both axes: a 19 x 19 pixel square.
+constexpr float kCornerReach = 10;
 }  // namespace
 
 colorTracking::colorTracking() = default;
@@ -183,22 +208,55 @@ void colorTracking::drawWarpIn() {
 void colorTracking::keyPressed(int key) {
     // The marker set sees every key first.
     projection.keyPressed(key);
-}
-
-void colorTracking::mouseDragged(int x, int y, int button) {
-    (void)x;
-    (void)y;
-    (void)button;
+    if (key >= kKeyFirstView && key <= kKeyLastView) {
+        bShowCamera = key == kKeyCameraView;
+        bShowHsv = key == kKeyHsvView;
+        bShowHue = key == kKeyHueView;
+        bShowSat = key == kKeySatView;
+    }
+    for (const ValueKey& k : kValueKeys) {
+        int& value = this->*k.value;
+        // Compared before stepping, so that no step overflows and a value beyond its bounds comes
+        // back from the side it left only.
+        if (key == k.up) value = value < k.highest ? value + 1 : k.highest;
+        if (key == k.down) value = value > 0 ? value - 1 : 0;
+    }
+    if (key == kKeyCameraSettings) grabber.videoSettings();
 }
 
 void colorTracking::mousePressed(int x, int y, int button) {
-    (void)x;
-    (void)y;
     (void)button;
+    float px = static_cast<float>(x);
+    float py = static_cast<float>(y);
+    // No break: where several corners are within reach, the last in corner order is grabbed.
+    for (int i = 0; i < 4; ++i) {
+        const ofVec3f& c = warpSrc[i];
+        if (c.x - kCornerReach < px && px < c.x + kCornerReach && c.y - kCornerReach < py && py < c.y + kCornerReach) {
+            selectedCorner = i;
+            bDragging = true;
+        }
+    }
+    // Presses left of or above the window, which some platforms report, lie outside the view too.
+    bool inCameraView = x >= 0 && y >= 0 && x < camWidth && y < camHeight;
+    if (inCameraView && !bDragging) {
+        int k = y * camWidth + x;
+        hue = hueImg.getPixels()[k];
+        sat = satImg.getPixels()[k];
+        bri = briImg.getPixels()[k];
+    }
+}
+
+void colorTracking::mouseDragged(int x, int y, int button) {
+    (void)button;
+    if (!bDragging) return;
+    // The corner goes to the pointer itself, unclamped; z stays.
+    warpSrc[selectedCorner].x = static_cast<float>(x);
+    warpSrc[selectedCorner].y = static_cast<float>(y);
 }
 
 void colorTracking::mouseReleased(int x, int y, int button) {
     (void)x;
     (void)y;
     (void)button;
+    bDragging = false;
 }

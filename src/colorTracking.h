@@ -5,6 +5,11 @@
 // the input events. Colour values are in the HSV conversion's units (hue 0-180, saturation and
 // brightness 0-255) and are stored as given, even outside those ranges. Corners are camera pixels,
 // top left, top right, bottom right, bottom left; the default quadrilateral is the whole 320 x 240 image.
+//
+// Input: "1" to "4" choose the view; "a"/"z", "s"/"x", "d"/"c" step hue, sat and bri, and "f"/"v",
+// "g"/"b", "h"/"n" the three half-widths, by one within 0-180, 0-250, 0-250, 0-180, 0-100, 0-100;
+// "p" opens the camera settings. A press within 9 pixels of a corner on both axes grabs it for
+// dragging (the drag is not clamped); elsewhere in the camera view it picks hue, sat and bri there.
 #pragma once
 
 #include <memory>

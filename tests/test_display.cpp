@@ -8,19 +8,6 @@ namespace {
 constexpr int kText = 0x777777;
 const int kBaselines[6] = {260, 280, 300, 320, 340, 360};
 
-// A frame whose pixels differ across the image: red ramps with x, green with y, blue fixed.
-std::vector<unsigned char> gradientFrame() {
-    std::vector<unsigned char> f(320 * 240 * 3);
-    for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 320; ++x) {
-            unsigned char* p = &f[(y * 320 + x) * 3];
-            p[0] = static_cast<unsigned char>(x * 255 / 319);
-            p[1] = static_cast<unsigned char>(y * 255 / 239);
-            p[2] = 40;
-        }
-    return f;
-}
-
 class DisplayTest : public TrackerTest {
 protected:
     void SetUp() override {

@@ -27,3 +27,15 @@ std::vector<unsigned char> TrackerTest::solidFrame(unsigned char r, unsigned cha
     }
     return f;
 }
+
+std::vector<unsigned char> TrackerTest::gradientFrame() {
+    std::vector<unsigned char> f(320 * 240 * 3);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            unsigned char* p = &f[(y * 320 + x) * 3];
+            p[0] = static_cast<unsigned char>(x * 255 / 319);
+            p[1] = static_cast<unsigned char>(y * 255 / 239);
+            p[2] = 40;
+        }
+    return f;
+}

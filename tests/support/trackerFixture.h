@@ -16,6 +16,8 @@ protected:
     void feed(const std::vector<unsigned char>& rgb);
     // A frame filled with one colour.
     static std::vector<unsigned char> solidFrame(unsigned char r, unsigned char g, unsigned char b);
+    // A frame whose pixels differ across the image: red ramps with x, green with y, blue fixed at 40.
+    static std::vector<unsigned char> gradientFrame();
 
     colorTracking tracker;
     ofSyntheticCamera* camera = nullptr;

@@ -1,0 +1,53 @@
+// The program as an operator drives it: keys and mouse sent to its window on its own X server,
+// the effect read from the screen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "appProcess.h"
+
+TEST(App_Input, CornerDragThenSaveCornersThenEscapeEndsWithStatusZero) {
+    AppProcess app;
+    ASSERT_TRUE(app.start());
+    // Corner 1 sits at the window's origin; the press grabs it and the drag takes it to (30, 20).
+    app.mouseMove(0, 0);
+    app.mouseDown(1);
+    app.mouseMove(15, 10);
+    app.mouseMove(30, 20);
+    app.mouseUp(1);
+    app.settle();
+    // The corner's disc is drawn where the drag left it, and no longer at the origin.
+    int w = 0, h = 0;
+    std::vector<Rgb> shot = app.screenshot(w, h);
+    ASSERT_EQ(w, 1024);
+    const Rgb blue = hexRgb(0x3344FF);
+    EXPECT_EQ(shot[20 * w + 30], blue);
+    EXPECT_NE(shot[1 * w + 1], blue);
+    // Saving the corners: once the settings file is read at start, the next start has it at (30, 20).
+    app.key("l");
+    app.settle();
+    EXPECT_TRUE(app.running());
+    app.key("Escape");
+    EXPECT_EQ(app.waitExit(), 0);
+}
+
+// The tracker's and the marker set's keys, and the keypad's delete, whose toolkit code equals "o",
+// neither save nor switch the window; the program goes on taking keys afterwards.
+TEST(App_Input, TrackerKeysAndTheSpecialKeyCodedAsOLeaveTheFileAndTheWindowAlone) {
+    AppProcess app;
+    ASSERT_TRUE(app.start());
+    for (const char* key : {"1", "2", "3", "4", "a", "z", "s", "x", "d", "c", "f", "v", "g", "b", "h", "n", "u",
+                            "KP_Delete", "Right", "Down"})
+        app.key(key);
+    app.settle(500);
+    EXPECT_FALSE(std::filesystem::exists(app.configPath()));
+    AppProcess::Geometry g = app.geometry();
+    EXPECT_EQ(g.width, 1024);
+    EXPECT_EQ(g.height, 768);
+
+    app.key("i");
+    app.settle(500);
+    EXPECT_GT(app.geometry().width, 1024);
+    app.key("Escape");
+    EXPECT_EQ(app.waitExit(), 0);
+}
