@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "appProcess.h"
 
-TEST(App_Input, CornerDragThenSaveCornersThenEscapeEndsWithStatusZero) {
+TEST(App_Input, DraggedCornerSavedWithLIsWhereTheNextStartHasIt) {
     AppProcess app;
     ASSERT_TRUE(app.start());
     // Corner 1 sits at the window's origin; the press grabs it and the drag takes it to (30, 20).
@@ -23,12 +26,24 @@ TEST(App_Input, CornerDragThenSaveCornersThenEscapeEndsWithStatusZero) {
     const Rgb blue = hexRgb(0x3344FF);
     EXPECT_EQ(shot[20 * w + 30], blue);
     EXPECT_NE(shot[1 * w + 1], blue);
-    // Saving the corners: once the settings file is read at start, the next start has it at (30, 20).
     app.key("l");
     app.settle();
     EXPECT_TRUE(app.running());
     app.key("Escape");
     EXPECT_EQ(app.waitExit(), 0);
+
+    // The next start reads the saved corner and draws it there.
+    std::ifstream in(app.configPath());
+    std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("<X1>30</X1>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<Y1>20</Y1>"), std::string::npos) << saved;
+    AppProcess next;
+    std::ofstream(next.configPath()) << saved;
+    ASSERT_TRUE(next.start());
+    shot = next.screenshot(w, h);
+    EXPECT_EQ(shot[20 * w + 30], blue);
+    next.key("Escape");
+    EXPECT_EQ(next.waitExit(), 0);
 }
 
 // The tracker's and the marker set's keys, and the keypad's delete, whose toolkit code equals "o",

@@ -69,8 +69,7 @@ TEST(App_Settings, EscapeWithoutSavingLeavesTheFileAsItWas) {
     EXPECT_EQ(readFile(app.configPath()), "<CONFIG><HUE>abc</HUE></CONFIG>");
 }
 
-// Needs the tuning keys of the operator input; enabled once "a" raises the hue.
-TEST(App_Settings, DISABLED_TunedHueIsSavedWithOAndReadAtTheNextStart) {
+TEST(App_Settings, TunedHueIsSavedWithOAndReadAtTheNextStart) {
     AppProcess first;
     ASSERT_TRUE(runWithKeys(first, {"a", "a", "a", "o"}));
     const std::string saved = readFile(first.configPath());
