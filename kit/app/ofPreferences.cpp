@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "ofLog.h"
+#include "ofUtils.h"
 
 namespace {
 const char* const kHeader = "# ofPreferences 1";
@@ -21,11 +22,8 @@ const char* const kFileName = "preferences";
 const std::streamoff kMaxFileSize = 1 << 20;
 
 std::string programName() {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-    if (n <= 0) return "openFrameworks";
-    std::string exe(buf, static_cast<size_t>(n));
-    return exe.substr(exe.rfind('/') + 1);
+    std::string exe = ofGetExecutablePath();
+    return exe.empty() ? "app" : exe.substr(exe.rfind('/') + 1);
 }
 
 std::string escape(const std::string& text) {

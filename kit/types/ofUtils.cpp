@@ -43,10 +43,13 @@ std::string ofToDataPath(const std::string& path) {
     return root + path;
 }
 
-std::string ofGetExecutableFolder() {
+std::string ofGetExecutablePath() {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-    if (n <= 0) return "./";
-    std::string exe(buf, static_cast<size_t>(n));
-    return exe.substr(0, exe.rfind('/') + 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+std::string ofGetExecutableFolder() {
+    std::string exe = ofGetExecutablePath();
+    return exe.empty() ? "./" : exe.substr(0, exe.rfind('/') + 1);
 }

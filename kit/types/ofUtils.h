@@ -16,5 +16,6 @@ std::string ofToString(int value);
 void ofSetDataPathRoot(const std::string& root);
 std::string ofToDataPath(const std::string& path);
 
-// The folder that holds the running executable, with a trailing '/'.
+// The running executable's full path (empty when unknown), and its folder with a trailing '/'.
+std::string ofGetExecutablePath();
 std::string ofGetExecutableFolder();
