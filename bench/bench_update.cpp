@@ -11,15 +11,12 @@
 // median times. With --frames=N --only=ours|reference it runs N updates of each frame untimed, for
 // counting instructions with callgrind (see the README).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <new>
@@ -31,6 +28,7 @@
 #include "colorTracking.h"
 #include "imageProjection.h"
 #include "ofSyntheticCamera.h"
+#include "quietConsole.h"
 #include "referenceBlobs.h"
 
 // ---- counting allocator: every operator new of the process, and (outside sanitizer builds) malloc ----
@@ -165,7 +163,8 @@ struct Reference {
         cv::getPerspectiveTransform(src, dst, cv::DECOMP_SVD).convertTo(transform, CV_32F);
         projection.setup();
     }
-    void update() {
+    // Not inlined, so that callgrind can count it on its own.
+    __attribute__((noinline)) void update() {
         const cv::Size size(kWidth, kHeight);
         cv::Mat(kHeight, kWidth, CV_8UC3, const_cast<unsigned char*>(frame.data())).copyTo(rgb);
         cv::cvtColor(rgb, gray, cv::COLOR_RGB2GRAY);
@@ -249,6 +248,7 @@ void check(const std::string& frameName, FILE* out) {
 
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
+    MedianReporter() : ConsoleReporter(OO_Tabular) {}
     std::map<std::string, double> medians;  // "ours/FewBlobs" -> real time
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
@@ -290,13 +290,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The marker set prints a line for every blob inside the marker's box: keep it off the report.
-    std::fflush(stdout);
-    int console = dup(STDOUT_FILENO);
-    int devNull = open("/dev/null", O_WRONLY);
-    dup2(devNull, STDOUT_FILENO);
-    close(devNull);
-    FILE* out = fdopen(dup(console), "w");
+    QuietConsole console;
+    FILE* out = console.out;
 
     if (frames > 0) {
         if (only != "reference") runOurs(frames);
@@ -312,12 +307,11 @@ int main(int argc, char** argv) {
     }
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    std::ofstream report("/proc/self/fd/" + std::to_string(console));
     MedianReporter reporter;
-    reporter.SetOutputStream(&report);
-    reporter.SetErrorStream(&report);
+    reporter.SetOutputStream(&console.report);
+    reporter.SetErrorStream(&console.report);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    report.flush();
+    console.report.flush();
 
     for (const char* name : kFrames) check(name, out);
     double worst = 0;
@@ -330,6 +324,5 @@ int main(int argc, char** argv) {
         std::fprintf(out, "%-9s ours/reference: %.2f\n", name, ratio);
     }
     std::fprintf(out, "update ratio ours/reference: %.2f\n", worst);
-    std::fclose(out);
     return 0;
 }
