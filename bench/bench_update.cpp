@@ -323,6 +323,10 @@ int main(int argc, char** argv) {
         worst = std::max(worst, ratio);
         std::fprintf(out, "%-9s ours/reference: %.2f\n", name, ratio);
     }
-    std::fprintf(out, "update ratio ours/reference: %.2f\n", worst);
+    if (worst > 0) {
+        std::fprintf(out, "update ratio ours/reference: %.2f\n", worst);
+    } else {
+        std::fprintf(out, "update ratio ours/reference: not measured (no benchmark pair ran)\n");
+    }
     return 0;
 }
