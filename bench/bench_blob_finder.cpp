@@ -2,14 +2,13 @@
 // calls OpenCV's contour functions directly and computes the same records. Goal: within 1.2x of it.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cmath>
 #include <opencv2/imgproc.hpp>
 #include <random>
 #include <vector>
 
 #include "atopaDebuxos.h"
 #include "colorTracking.h"
+#include "referenceBlobs.h"
 
 namespace {
 constexpr int kWidth = 320;
@@ -50,33 +49,12 @@ void finder(benchmark::State& state, void (*makeMask)(ofxCvGrayscaleImage&)) {
 void reference(benchmark::State& state, void (*makeMask)(ofxCvGrayscaleImage&)) {
     ofxCvGrayscaleImage mask;
     makeMask(mask);
-    std::vector<std::vector<cv::Point>> contours;
-    std::vector<std::pair<float, int>> kept;
-    std::vector<ofxCvBlob> blobs;
+    ReferenceBlobs found;
     for (auto _ : state) {
-        cv::findContours(mask.getCvImage(), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
-        kept.clear();
-        for (size_t i = 0; i < contours.size(); ++i) {
-            float a = static_cast<float>(std::fabs(cv::contourArea(contours[i])));
-            if (kMinArea < a && a < kMaxArea) kept.emplace_back(a, static_cast<int>(i));
-        }
-        std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        blobs.clear();
-        for (size_t j = 0; j < kept.size() && j < static_cast<size_t>(kConsidered); ++j) {
-            const std::vector<cv::Point>& c = contours[kept[j].second];
-            ofxCvBlob& blob = blobs.emplace_back();
-            blob.area = kept[j].first;
-            blob.perimeter = static_cast<float>(cv::arcLength(c, true));
-            cv::Rect box = cv::boundingRect(c);
-            blob.boundingBox.set(box.x, box.y, box.width, box.height);
-            cv::Moments m = cv::moments(c);
-            blob.centroid.set(static_cast<float>(m.m10 / m.m00), static_cast<float>(m.m01 / m.m00), 0);
-            for (const cv::Point& p : c) blob.points.emplace_back(p.x, p.y, 0);
-            blob.pointCount = static_cast<int>(blob.points.size());
-        }
-        benchmark::DoNotOptimize(blobs.data());
+        found.find(mask.getCvImage(), kMinArea, kMaxArea, kConsidered);
+        benchmark::DoNotOptimize(found.blobs.data());
     }
-    state.counters["blobs"] = static_cast<double>(blobs.size());
+    state.counters["blobs"] = static_cast<double>(found.blobs.size());
 }
 }  // namespace
 

@@ -142,8 +142,8 @@ void colorTracking::update() {
     colorImg.setFromPixels(pixels, camWidth, camHeight);
     grayImg = colorImg;
     grayWarped.warpIntoMe(grayImg, warpSrc.get(), warpDst.get());
-    hsvImg = colorImg;
-    hsvImg.convertRgbToHsv();
+    // A copy converted in place, in one step.
+    hsvImg.convertRgbToHsv(colorImg);
     hsvImg.convertToGrayscalePlanarImages(hueImg, satImg, briImg);
     buildMask();
     maskImg.dilate();

@@ -34,6 +34,20 @@ void ofxCvColorImage::convertRgbToHsv() {
     adoptScratch();
 }
 
+void ofxCvColorImage::convertRgbToHsv(const ofxCvColorImage& rgb) {
+    if (&rgb == this) {
+        convertRgbToHsv();
+        return;
+    }
+    if (!roiMatches(rgb) || !bAllocated || !rgb.bAllocated) {
+        ofLogError() << "ofxCvColorImage: in =, ROI mismatch";
+        return;
+    }
+    cv::Mat out = roiView();
+    cv::cvtColor(rgb.roiView(), out, cv::COLOR_RGB2HSV);
+    flagImageChanged();
+}
+
 void ofxCvColorImage::convertToGrayscalePlanarImages(ofxCvGrayscaleImage& red, ofxCvGrayscaleImage& green,
                                                      ofxCvGrayscaleImage& blue) {
     if (!bAllocated || !red.bAllocated || !green.bAllocated || !blue.bAllocated || !roiMatches(red) ||

@@ -14,6 +14,9 @@ public:
     ofxCvColorImage& operator=(const ofxCvColorImage& mom);
     // In place: hue 0 to 180, saturation and value 0 to 255.
     void convertRgbToHsv();
+    // The same from rgb's pixels into this image, when the two ROIs agree in size: the bytes of a copy
+    // followed by convertRgbToHsv(), without the copy.
+    void convertRgbToHsv(const ofxCvColorImage& rgb);
     // Channel 0, 1 and 2 into the three grey images, when all four ROIs agree in size.
     void convertToGrayscalePlanarImages(ofxCvGrayscaleImage& red, ofxCvGrayscaleImage& green,
                                         ofxCvGrayscaleImage& blue);

@@ -91,8 +91,10 @@ void ofxCvImage::warpIntoMe(ofxCvImage& mom, const ofVec3f src[4], const ofVec3f
         corners[8 + 2 * i] = dst[i].x;
         corners[8 + 2 * i + 1] = dst[i].y;
     }
-    // The transform changes only when a corner moves, so it is solved once per change.
-    if (!warpValid_ || std::memcmp(corners, warpCorners_, sizeof corners) != 0) {
+    cv::Mat out = roiView();
+    // The transform changes only when a corner moves: it and its per-pixel source maps are made once
+    // per change (or per new destination size) and serve every later frame.
+    if (!warpValid_ || warpMaps_.size() != out.size() || std::memcmp(corners, warpCorners_, sizeof corners) != 0) {
         cv::Point2f s[4], d[4];
         for (int i = 0; i < 4; ++i) {
             s[i] = cv::Point2f(corners[2 * i], corners[2 * i + 1]);
@@ -101,12 +103,11 @@ void ofxCvImage::warpIntoMe(ofxCvImage& mom, const ofVec3f src[4], const ofVec3f
         // SVD still yields a matrix for a degenerate quadrilateral; the matrix is kept in single precision.
         cv::Mat solved = cv::getPerspectiveTransform(s, d, cv::DECOMP_SVD);
         solved.convertTo(warpMatrix_, CV_32F);
+        warpMaps_.build(warpMatrix_, out.size());
         std::memcpy(warpCorners_, corners, sizeof corners);
         warpValid_ = true;
     }
-    cv::Mat out = roiView();
-    cv::warpPerspective(mom.roiView(), out, warpMatrix_, out.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                        cv::Scalar::all(0));
+    warpMaps_.apply(mom.roiView(), out);
     flagImageChanged();
 }
 

@@ -9,6 +9,7 @@
 #include "ofBaseDraws.h"
 #include "ofRectangle.h"
 #include "ofTexture.h"
+#include "ofxCvPerspectiveMaps.h"
 #include "ofVec3f.h"
 
 class ofxCvImage : public ofBaseDraws {
@@ -38,7 +39,8 @@ public:
     void resetROI();
 
     // Warps mom into this image with the perspective transform that maps the four src corners onto
-    // the four dst corners; bilinear, destination pixels whose source lies outside get 0.
+    // the four dst corners; bilinear, destination pixels whose source lies outside get 0. The same
+    // bytes as cv::warpPerspective with that transform in single precision.
     void warpIntoMe(ofxCvImage& mom, const ofVec3f src[4], const ofVec3f dst[4]);
     // One dilation with a 3 x 3 rectangle.
     void dilate();
@@ -68,7 +70,8 @@ protected:
 private:
     cv::Mat scratch_;        // same size as the image; see scratchView()
     cv::Mat roiPixels_;      // unpadded copy of the ROI, when getPixels() cannot hand out the data itself
-    cv::Mat warpMatrix_;     // the transform of the last warp and the corners it was made from
+    cv::Mat warpMatrix_;     // the transform of the last warp, the corners it was made from and its maps
+    ofxCvPerspectiveMaps warpMaps_;
     float warpCorners_[16] = {};
     bool warpValid_ = false;
     ofTexture texture_;
