@@ -5,25 +5,10 @@
 #include "ofLog.h"
 #include "ofxCvGrayscaleImage.h"
 
-void ofxCvColorImage::setFromPixels(const unsigned char* pixels, int w, int h) {
-    if (w != width || h != height || !bAllocated) {
-        ofLogError() << "ofxCvColorImage: in setFromPixels, size mismatch";
-        return;
-    }
-    cv::Mat(h, w, CV_8UC3, const_cast<unsigned char*>(pixels)).copyTo(mat_);
-    resetROI();
-    flagImageChanged();
-}
+void ofxCvColorImage::setFromPixels(const unsigned char* pixels, int w, int h) { copyPixels(pixels, w, h); }
 
 ofxCvColorImage& ofxCvColorImage::operator=(const ofxCvColorImage& mom) {
-    if (&mom == this) return *this;
-    if (!roiMatches(mom) || !bAllocated || !mom.bAllocated) {
-        ofLogError() << "ofxCvColorImage: in =, ROI mismatch";
-        return *this;
-    }
-    cv::Mat out = roiView();
-    mom.roiView().copyTo(out);
-    flagImageChanged();
+    copyImage(mom);
     return *this;
 }
 

@@ -5,15 +5,7 @@
 #include "ofLog.h"
 #include "ofxCvColorImage.h"
 
-void ofxCvGrayscaleImage::setFromPixels(const unsigned char* pixels, int w, int h) {
-    if (w != width || h != height || !bAllocated) {
-        ofLogError() << "ofxCvGrayscaleImage: in setFromPixels, size mismatch";
-        return;
-    }
-    cv::Mat(h, w, CV_8UC1, const_cast<unsigned char*>(pixels)).copyTo(mat_);
-    resetROI();
-    flagImageChanged();
-}
+void ofxCvGrayscaleImage::setFromPixels(const unsigned char* pixels, int w, int h) { copyPixels(pixels, w, h); }
 
 ofxCvGrayscaleImage& ofxCvGrayscaleImage::operator=(const ofxCvColorImage& mom) {
     if (!roiMatches(mom) || !bAllocated || !mom.bAllocated) {
@@ -27,13 +19,6 @@ ofxCvGrayscaleImage& ofxCvGrayscaleImage::operator=(const ofxCvColorImage& mom) 
 }
 
 ofxCvGrayscaleImage& ofxCvGrayscaleImage::operator=(const ofxCvGrayscaleImage& mom) {
-    if (&mom == this) return *this;
-    if (!roiMatches(mom) || !bAllocated || !mom.bAllocated) {
-        ofLogError() << "ofxCvGrayscaleImage: in =, ROI mismatch";
-        return *this;
-    }
-    cv::Mat out = roiView();
-    mom.roiView().copyTo(out);
-    flagImageChanged();
+    copyImage(mom);
     return *this;
 }

@@ -75,6 +75,27 @@ void ofxCvImage::setROI(const ofRectangle& rect) {
 
 void ofxCvImage::resetROI() { roi_ = cv::Rect(0, 0, width, height); }
 
+void ofxCvImage::copyPixels(const unsigned char* pixels, int w, int h) {
+    if (w != width || h != height || !bAllocated) {
+        ofLogError() << className() << ": in setFromPixels, size mismatch";
+        return;
+    }
+    cv::Mat(h, w, CV_8UC(channels_), const_cast<unsigned char*>(pixels)).copyTo(mat_);
+    resetROI();
+    flagImageChanged();
+}
+
+void ofxCvImage::copyImage(const ofxCvImage& mom) {
+    if (&mom == this) return;
+    if (!roiMatches(mom) || !bAllocated || !mom.bAllocated) {
+        ofLogError() << className() << ": in =, ROI mismatch";
+        return;
+    }
+    cv::Mat out = roiView();
+    mom.roiView().copyTo(out);
+    flagImageChanged();
+}
+
 bool ofxCvImage::roiMatches(const ofxCvImage& other) const {
     return roi_.width == other.roi_.width && roi_.height == other.roi_.height;
 }

@@ -57,6 +57,9 @@ public:
 protected:
     explicit ofxCvImage(int channels) : channels_(channels) {}
     bool roiMatches(const ofxCvImage& other) const;
+    // The shared bodies of setFromPixels and of assignment from an image of the same kind.
+    void copyPixels(const unsigned char* pixels, int w, int h);
+    void copyImage(const ofxCvImage& mom);
     const char* className() const { return channels_ == 1 ? "ofxCvGrayscaleImage" : "ofxCvColorImage"; }
     // An operation that cannot work in place writes the ROI of the scratch buffer, then adopts it,
     // so that no operation allocates a frame per call.
