@@ -37,12 +37,8 @@ int atopaDebuxos::findContours(ofxCvGrayscaleImage& input, int minArea, int maxA
         return blobCount;
     }
 
-    if (workImage.getWidth() == 0) {
-        workImage.allocate(inputWidth, inputHeight);
-    } else if (workImage.getWidth() != static_cast<float>(inputWidth) ||
-               workImage.getHeight() != static_cast<float>(inputHeight)) {
-        // Cleared first, so that the new size is taken without the kit's reallocation warning.
-        workImage.clear();
+    // The work copy follows the input's size; at the same size its buffer is reused.
+    if (!workImage.bAllocated || workImage.width != inputWidth || workImage.height != inputHeight) {
         workImage.allocate(inputWidth, inputHeight);
     }
     workImage.setROI(input.getROI());
