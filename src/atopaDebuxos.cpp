@@ -7,7 +7,6 @@
 #include <opencv2/imgproc.hpp>
 
 #include "ofGraphics.h"
-#include "ofLog.h"
 
 namespace {
 constexpr int kBoxColor = 0xDD00CC;
@@ -32,10 +31,8 @@ int atopaDebuxos::findContours(ofxCvGrayscaleImage& input, int minArea, int maxA
     inputWidth = whole.cols;
     inputHeight = whole.rows;
     reset();
-    if (!input.bAllocated) {
-        ofLogError() << "atopaDebuxos: findContours: the input image is not allocated";
-        return blobCount;
-    }
+    // The finder reports nothing of its own: an unallocated input simply gives no blobs.
+    if (!input.bAllocated) return blobCount;
 
     // The work copy follows the input's size; at the same size its buffer is reused.
     if (!workImage.bAllocated || workImage.width != inputWidth || workImage.height != inputHeight) {

@@ -316,7 +316,7 @@ TEST(BlobFinder_Input, AnyNonZeroValueIsForeground) {
     EXPECT_EQ(finder.blobs[0].area, 81.0f);
 }
 
-TEST(BlobFinder_Input, UnallocatedInputIsLoggedAndGivesNothing) {
+TEST(BlobFinder_Input, UnallocatedInputGivesNothingAndLogsNothing) {
     ofxCvGrayscaleImage mask;
     makeMask(mask);
     fill(mask, 100, 50, 10, 10);
@@ -326,6 +326,5 @@ TEST(BlobFinder_Input, UnallocatedInputIsLoggedAndGivesNothing) {
     LogCapture log;
     EXPECT_EQ(findWithTrackerArguments(finder, unallocated), 0);
     EXPECT_TRUE(finder.blobs.empty());
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_NE(log.lines[0].find("not allocated"), std::string::npos) << log.lines[0];
+    EXPECT_TRUE(log.lines.empty());
 }

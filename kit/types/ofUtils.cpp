@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 
+#include "ofLog.h"
+
 namespace {
 // The data root is the kit's own process-wide setting, like the original's.
 std::string& dataRoot() {
@@ -14,7 +16,10 @@ std::string& dataRoot() {
 }  // namespace
 
 float ofMap(float value, float inputMin, float inputMax, float outputMin, float outputMax, bool clamp) {
-    if (std::fabs(inputMin - inputMax) < 1e-7f) return outputMin;
+    if (std::fabs(inputMin - inputMax) < 1e-7f) {
+        ofLogWarning() << "ofMap: avoiding possible divide by zero, check inputMin and inputMax";
+        return outputMin;
+    }
     float out = (value - inputMin) / (inputMax - inputMin) * (outputMax - outputMin) + outputMin;
     if (clamp) {
         if (outputMax < outputMin) {

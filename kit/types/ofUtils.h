@@ -4,6 +4,7 @@
 #include <string>
 
 // Maps value linearly from [inputMin, inputMax] onto [outputMin, outputMax]; clamps only when asked.
+// An input range of zero width gives outputMin and a warning in the log.
 float ofMap(float value, float inputMin, float inputMax, float outputMin, float outputMax, bool clamp = false);
 
 // True exactly when low <= value <= high.
