@@ -3,6 +3,7 @@
 #include <opencv2/core.hpp>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace {
@@ -125,10 +126,18 @@ std::unique_ptr<int[]> colorTracking::getHsbValues() const {
 }
 
 std::unique_ptr<int[]> colorTracking::getWarpValues() const {
+    // A corner loaded as 2147483647 is the float 2147483648, one past the int range, where a plain
+    // conversion is undefined: such values go to the nearest limit instead.
+    auto toInt = [](float v) {
+        constexpr float kIntRangeEnd = 2147483648.0f;
+        if (v >= kIntRangeEnd) return std::numeric_limits<int>::max();
+        if (v < -kIntRangeEnd) return std::numeric_limits<int>::min();
+        return v == v ? static_cast<int>(v) : 0;
+    };
     std::unique_ptr<int[]> values(new int[8]);
     for (int k = 0; k < 4; ++k) {
-        values[2 * k] = static_cast<int>(warpSrc[k].x);
-        values[2 * k + 1] = static_cast<int>(warpSrc[k].y);
+        values[2 * k] = toInt(warpSrc[k].x);
+        values[2 * k + 1] = toInt(warpSrc[k].y);
     }
     return values;
 }

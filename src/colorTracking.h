@@ -38,7 +38,8 @@ public:
     void setupWarpValues(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
     // hue, sat, bri, anchoHue, anchoSat, anchoBri: a copy that belongs to the caller.
     std::unique_ptr<int[]> getHsbValues() const;
-    // x and y of the four source corners in corner order, truncated toward zero: the caller's copy.
+    // x and y of the four source corners in corner order, truncated toward zero (beyond the int
+    // range, its nearest limit): the caller's copy.
     std::unique_ptr<int[]> getWarpValues() const;
 
     void drawWarpIn();

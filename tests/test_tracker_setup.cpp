@@ -1,6 +1,8 @@
 // The tracker's set-up and the values it hands back.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "colorTracking.h"
 #include "ofSyntheticCamera.h"
 
@@ -64,4 +66,18 @@ TEST(ColorTracking_Values, WarpValuesTruncateTowardZeroAndDestinationFollowsCame
     std::unique_ptr<int[]> w = t.getWarpValues();
     EXPECT_EQ(w[0], 2);
     EXPECT_EQ(w[1], -2);
+}
+
+TEST(ColorTracking_Values, WarpValuesBeyondTheIntRangeGiveItsNearestLimit) {
+    colorTracking t;
+    setUpWithoutCamera(t);
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    // 2147483647 is stored as the float 2147483648; 2147483520 is the largest float below it.
+    t.setupWarpValues(kMax, kMin, 2147483520, -2147483520, 0, 0, 0, 0);
+    t.warpSrc[2].set(1e30f, -1e30f);
+    t.warpSrc[3].set(std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity());
+    std::unique_ptr<int[]> w = t.getWarpValues();
+    const int expected[8] = {kMax, kMin, 2147483520, -2147483520, kMax, kMin, kMax, kMin};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(w[i], expected[i]) << i;
 }
