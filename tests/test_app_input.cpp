@@ -66,3 +66,36 @@ TEST(App_Input, TrackerKeysAndTheSpecialKeyCodedAsOLeaveTheFileAndTheWindowAlone
     app.key("Escape");
     EXPECT_EQ(app.waitExit(), 0);
 }
+
+// Wheel notches (X buttons 4 to 7) are no presses: scrolling over the camera view picks no colour,
+// and a scroll during a corner drag does not end it.
+TEST(App_Input, WheelNotchesNeitherPickAColourNorEndADrag) {
+    AppProcess app;
+    std::ofstream(app.configPath()) << "<CONFIG>\n    <HUE>20</HUE>\n    <SAT>30</SAT>\n    <BRI>40</BRI>\n</CONFIG>\n";
+    ASSERT_TRUE(app.start());
+    auto scroll = [&app] {
+        for (int button : {4, 5, 6, 7}) {
+            app.mouseDown(button);
+            app.mouseUp(button);
+        }
+    };
+    // The camera view is black without a camera: a pick there would set hue, saturation and brightness to 0.
+    app.mouseMove(160, 120);
+    scroll();
+    app.mouseMove(0, 0);
+    app.mouseDown(1);
+    app.mouseMove(15, 10);
+    scroll();
+    app.mouseMove(30, 20);
+    app.mouseUp(1);
+    app.settle();
+    app.key("o");
+    app.key("l");
+    app.settle();
+    app.key("Escape");
+    EXPECT_EQ(app.waitExit(), 0);
+    std::ifstream in(app.configPath());
+    std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("<HUE>20</HUE>\n    <SAT>30</SAT>\n    <BRI>40</BRI>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<X1>30</X1>\n    <Y1>20</Y1>"), std::string::npos) << saved;
+}

@@ -16,6 +16,9 @@ namespace {
 // freeglut's callbacks carry no user pointer, so the one window is the kit's own state.
 ofAppGlutWindow* current = nullptr;
 
+constexpr int kFirstWheelButton = 3;
+constexpr int kLastWheelButton = 6;
+
 using SwapIntervalExt = void (*)(Display*, GLXDrawable, int);
 using SwapIntervalInt = int (*)(int);
 }  // namespace
@@ -49,6 +52,8 @@ void ofAppGlutWindow::runAppViaInfiniteLoop(ofBaseApp* app) {
     glutKeyboardUpFunc(keyboardUp);
     glutSpecialUpFunc(specialUp);
     glutMouseFunc(mouse);
+    // Wheel notches are no presses: they would pick a colour or end a corner drag (see mouse()).
+    glutMouseWheelFunc(wheel);
     glutMotionFunc(motion);
     glutPassiveMotionFunc(passiveMotion);
     glutReshapeFunc(reshape);
@@ -163,6 +168,10 @@ void ofAppGlutWindow::specialUp(int key, int, int) {
 }
 
 void ofAppGlutWindow::mouse(int button, int buttonState, int x, int y) {
+    // freeglut hands a wheel notch to the wheel callback only where the X server reports three
+    // buttons or fewer; elsewhere it arrives here as a press and release of buttons 3 and 4 (5 and 6
+    // sideways), the X wheel buttons 4 to 7.
+    if (button >= kFirstWheelButton && button <= kLastWheelButton) return;
     if (!current->acceptsMouse(x, y)) return;
     current->lastButton_ = button;
     if (buttonState == GLUT_DOWN) {
@@ -172,6 +181,9 @@ void ofAppGlutWindow::mouse(int button, int buttonState, int x, int y) {
         current->app_->mouseReleased();
     }
 }
+
+// The application has no wheel event: a notch is taken and dropped here.
+void ofAppGlutWindow::wheel(int, int, int, int) {}
 
 void ofAppGlutWindow::motion(int x, int y) {
     if (current->acceptsMouse(x, y)) current->app_->mouseDragged(x, y, current->lastButton_);

@@ -1,6 +1,7 @@
 // The window over freeglut: double-buffered RGBA with alpha and depth, an empty title, and the
 // frame loop (idle step: update and a redraw request; redraw step: pending window-mode change,
-// viewport, clear, drawing space, draw, swap). Mouse events before the first finished redraw are dropped.
+// viewport, clear, drawing space, draw, swap). Mouse events before the first finished redraw are dropped;
+// wheel notches reach no press or release handler.
 #pragma once
 
 #include "ofAppBaseWindow.h"
@@ -32,6 +33,7 @@ private:
     static void keyboardUp(unsigned char key, int x, int y);
     static void specialUp(int key, int x, int y);
     static void mouse(int button, int buttonState, int x, int y);
+    static void wheel(int wheelNumber, int direction, int x, int y);
     static void motion(int x, int y);
     static void passiveMotion(int x, int y);
     static void reshape(int w, int h);
