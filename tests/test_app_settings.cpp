@@ -81,3 +81,25 @@ TEST(App_Settings, TunedHueIsSavedWithOAndReadAtTheNextStart) {
     ASSERT_TRUE(runWithKeys(next, {"o"}));
     EXPECT_EQ(readFile(next.configPath()), saved);
 }
+
+// 50 000 nested elements after the keys once overflowed the parser's stack at start. Now the
+// nesting is cut off at its limit: the program runs, the keys before it load, and the next save
+// writes them with what was read of the chain.
+TEST(App_Settings, DeeplyNestedFileStartsWithItsKeysAndSavesThem) {
+    const std::string keys =
+        "<CONFIG>\n    <HUE>17</HUE>\n    <SAT>18</SAT>\n    <BRI>19</BRI>\n    <ANCHO_HUE>1</ANCHO_HUE>\n"
+        "    <ANCHO_SAT>2</ANCHO_SAT>\n    <ANCHO_BRI>3</ANCHO_BRI>\n    <X1>10</X1>\n    <Y1>11</Y1>\n"
+        "    <X2>300</X2>\n    <Y2>12</Y2>\n    <X3>310</X3>\n    <Y3>230</Y3>\n    <X4>13</X4>\n    <Y4>231</Y4>\n"
+        "</CONFIG>\n";
+    std::string file = keys;
+    for (int i = 0; i < 50000; ++i) file += "<a>";
+    for (int i = 0; i < 50000; ++i) file += "</a>";
+    AppProcess app;
+    writeFile(app.configPath(), file);
+    ASSERT_TRUE(runWithKeys(app, {"o", "l"}));
+    const std::string saved = readFile(app.configPath());
+    EXPECT_EQ(saved.substr(0, keys.size()), keys);
+    // The chain as far as the limit, each level indented four blanks further.
+    EXPECT_LT(saved.size(), 4'100'000u);
+    EXPECT_NE(saved.find("\n" + std::string(4 * 999, ' ') + "<a />\n"), std::string::npos);
+}

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "childProcess.h"
 #include "ofxXmlSettings.h"
 #include "scratchDataFolder.h"
 
@@ -122,17 +123,65 @@ TEST(XmlSettings_FailedSave, FolderInTheFilesPlaceIsNeitherReadNorReplaced) {
     EXPECT_EQ(folder.log().size(), 2u);
 }
 
+// The scratch folder made reachable for an unprivileged child, its data folder the child's to write
+// when asked, and config.xml with kOld and the given mode, the child's own.
+void shareWithChild(const ScratchDataFolder& folder, bool folderWritable, mode_t fileMode) {
+    ::chmod(folder.root().c_str(), 0755);
+    if (::chown(folder.dataDir().c_str(), childUid(), childGid()) != 0) ADD_FAILURE() << "chown";
+    ::chmod(folder.dataDir().c_str(), folderWritable ? 0755 : 0555);
+    folder.write("config.xml", kOld);
+    if (::chown(folder.path("config.xml").c_str(), childUid(), childGid()) != 0) ADD_FAILURE() << "chown";
+    ::chmod(folder.path("config.xml").c_str(), fileMode);
+}
+
+// Loads config.xml, sets HUE to 8 and saves; "" when the save's result was `saved`.
+std::string saveHue(bool saved) {
+    ofxXmlSettings settings;
+    if (!settings.loadFile("config.xml")) return "not loaded";
+    settings.setValue("CONFIG:HUE", 8, 0);
+    return settings.saveFile("config.xml") == saved ? "" : saved ? "not saved" : "saved";
+}
+
+const std::string kSaved = "<CONFIG>\n    <HUE>8</HUE>\n</CONFIG>\n";
+
 TEST(XmlSettings_FailedSave, ReadOnlyFileIsNotReplaced) {
-    if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
+    ScratchDataFolder folder;
+    shareWithChild(folder, true, 0444);
+    EXPECT_EQ(runInChild([] { return saveHue(false); }, true), "");
+    EXPECT_EQ(folder.read("config.xml"), kOld);
+}
+
+// An installation whose data folder belongs to another user, with a settings file this user may
+// write: no temporary file can be made beside it, so the file is written in place.
+TEST(XmlSettings_Save, WritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
+    ScratchDataFolder folder;
+    shareWithChild(folder, false, 0640);
+    struct stat before;
+    ASSERT_EQ(::stat(folder.path("config.xml").c_str(), &before), 0);
+    EXPECT_EQ(runInChild([] { return saveHue(true); }, true), "");
+    EXPECT_EQ(folder.read("config.xml"), kSaved);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"config.xml"});
+    struct stat after;
+    ASSERT_EQ(::stat(folder.path("config.xml").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_uid, childUid());
+    ::chmod(folder.dataDir().c_str(), 0755);
+}
+
+TEST(XmlSettings_Save, ReplacedFileKeepsItsOwnerGroupAndMode) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can make a file that belongs to another user";
     ScratchDataFolder folder;
     folder.write("config.xml", kOld);
-    ::chmod(folder.path("config.xml").c_str(), 0444);
-    ofxXmlSettings settings;
-    ASSERT_TRUE(settings.loadFile("config.xml"));
-    settings.setValue("CONFIG:HUE", 8, 0);
-    EXPECT_FALSE(settings.saveFile("config.xml"));
-    EXPECT_EQ(folder.read("config.xml"), kOld);
-    EXPECT_EQ(folder.log().size(), 1u);
+    ASSERT_EQ(::chown(folder.path("config.xml").c_str(), 65534, 65534), 0);
+    ::chmod(folder.path("config.xml").c_str(), 0604);
+    EXPECT_EQ(saveHue(true), "");
+    EXPECT_EQ(folder.read("config.xml"), kSaved);
+    struct stat after;
+    ASSERT_EQ(::stat(folder.path("config.xml").c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, 65534u);
+    EXPECT_EQ(after.st_gid, 65534u);
+    EXPECT_EQ(after.st_mode & 07777, 0604u);
 }
 
 TEST(XmlSettings_Save, LinkedFileIsReplacedThroughTheLinkWithItsPermissions) {

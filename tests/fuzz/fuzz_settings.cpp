@@ -1,7 +1,8 @@
 // Fuzz target for the settings file: arbitrary bytes are loaded as config.xml, the fourteen keys
 // read, then the colour values and the corners saved in turn, as "o" and "l" do. Beyond crashes,
-// hangs and leaks it checks, for input that is valid UTF-8, that the written file reads back with
-// the values just saved. (Invalid UTF-8 is left out of that check: reading a UTF-8 document, the
+// hangs and leaks it checks that the nesting the loader measures without the parser is the depth
+// of the tree the parser builds, and, for input that is valid UTF-8, that the written file reads
+// back with the values just saved. (Invalid UTF-8 is left out of that check: reading a UTF-8 document, the
 // parser takes a lead byte together with the bytes after it, so a stray lead byte that it kept
 // from an unquoted attribute swallows the closing quote the writer puts after it.)
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "ofLog.h"
 #include "ofUtils.h"
 #include "ofxXmlSettings.h"
+#include "ofxXmlSettingsText.h"
 #include "settingsKeys.h"
 
 namespace {
@@ -49,6 +51,38 @@ bool isValidUtf8(const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
+// Elements nested at the deepest place of the tree, counted without recursion.
+int treeDepth(const TiXmlNode& root) {
+    int deepest = 0;
+    int depth = 0;
+    const TiXmlNode* node = root.FirstChild();
+    while (node) {
+        if (node->ToElement()) deepest = std::max(deepest, depth + 1);
+        if (node->FirstChild()) {
+            node = node->FirstChild();
+            ++depth;
+            continue;
+        }
+        while (node && !node->NextSibling()) {
+            node = node->Parent() == &root ? nullptr : node->Parent();
+            --depth;
+        }
+        if (node) node = node->NextSibling();
+    }
+    return deepest;
+}
+
+// The walk that bounds the nesting must see the elements where the parser does: were it to miss
+// one, a deep text could still reach the parser's recursion.
+void checkNesting(const std::uint8_t* data, std::size_t size) {
+    std::string text = ofxXmlReaderText(std::string(reinterpret_cast<const char*>(data), size));
+    text.append(4, '\0');
+    const ofxXmlNesting nesting = ofxXmlMeasureNesting(text, static_cast<int>(size) + 1);
+    TiXmlDocument doc;
+    doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    if (nesting.tooDeepAt != std::string::npos || nesting.deepest != treeDepth(doc)) std::abort();
+}
+
 template <class Keys>
 void saveGroup(ofxXmlSettings& settings, const Keys& keys, const int* values) {
     for (std::size_t i = 0; i < keys.size(); ++i) settings.setValue(keys[i].tag, values[i], 0);
@@ -76,6 +110,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    checkNesting(data, size);
     std::ofstream(ofToDataPath(settingsFileName), std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 

@@ -1,10 +1,12 @@
 #include "ofxXmlSettings.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "ofFile.h"
 #include "ofLog.h"
 #include "ofUtils.h"
 #include "ofxXmlSettingsFile.h"
@@ -13,6 +15,13 @@
 namespace {
 
 constexpr std::size_t kLongestUtf8Character = 4;
+// A settings file is a few hundred bytes; a file far beyond that is no settings file, and reading
+// it would take memory many times its size. Saves keep to the same size, so that all they write
+// can be read again.
+constexpr std::size_t kMaxFileBytes = 16u << 20;
+// Elements nested deeper than this are taken as damage: the parser, the writer and the tree's
+// destruction all recurse once per level, and each written level is indented further.
+constexpr int kMaxDepth = 1000;
 
 // "CONFIG:HUE" gives CONFIG and HUE; empty pieces ("::", a leading ":") are skipped.
 std::vector<std::string> splitTag(const std::string& tag) {
@@ -74,19 +83,25 @@ int readInt(const char* text) {
 
 bool ofxXmlSettings::loadFile(const std::string& xmlFile) {
     const std::string path = ofToDataPath(xmlFile);
+    // Loading is the start of a run: what saves of killed runs left behind goes now.
+    ofxXmlRemoveStaleTemporaries(path);
     std::string bytes;
     std::string problem;
-    ofxXmlReadResult result = ofxXmlReadFile(path, bytes, problem);
-    if (result == ofxXmlReadResult::missing) return false;
-    if (result == ofxXmlReadResult::unusable) {
+    ofFileReadResult result = ofReadRegularFile(path, kMaxFileBytes, bytes, problem);
+    if (result == ofFileReadResult::missing) return false;
+    if (result == ofFileReadResult::unusable) {
         ofLogError() << "ofxXmlSettings: cannot open \"" << path << "\": " << problem;
         return false;
     }
     doc.Clear();
     doc.ClearError();
     byteOrderMark = false;
-    if (result == ofxXmlReadResult::failed) {
+    if (result == ofFileReadResult::failed) {
         ofLogError() << "ofxXmlSettings: cannot read \"" << path << "\": " << problem;
+        return false;
+    }
+    if (result == ofFileReadResult::tooLarge) {
+        ofLogError() << "ofxXmlSettings: \"" << path << "\" is " << problem << ", no settings file; not loaded";
         return false;
     }
     if (bytes.empty()) {
@@ -94,10 +109,24 @@ bool ofxXmlSettings::loadFile(const std::string& xmlFile) {
         return false;
     }
     std::string text = ofxXmlReaderText(bytes);
+    bytes = std::string();
     byteOrderMark = text.compare(0, 3, ofxXmlByteOrderMark) == 0;
     // Reading UTF-8, the parser steps over a whole multi-byte character at once, also when the
     // text ends inside one, and would read on past the end; NULs after the end stop it there.
     text.append(kLongestUtf8Character, '\0');
+    // Too deep a text is read as if it ended where the limit is passed, like a file cut off there.
+    const ofxXmlNesting nesting = ofxXmlMeasureNesting(text, kMaxDepth);
+    if (nesting.tooDeepAt != std::string::npos) {
+        const std::size_t line = 1 + std::count(text.begin(), text.begin() + nesting.tooDeepAt, '\n');
+        const std::size_t lineStart = text.rfind('\n', nesting.tooDeepAt);
+        const std::size_t column = nesting.tooDeepAt - (lineStart == std::string::npos ? 0 : lineStart + 1) + 1;
+        text.resize(nesting.tooDeepAt);
+        text.append(kLongestUtf8Character, '\0');
+        doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+        ofLogError() << "ofxXmlSettings: \"" << path << "\", line " << line << ", column " << column
+                     << ": elements nested deeper than " << kMaxDepth << " levels. Only what comes before it is loaded.";
+        return false;
+    }
     doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
     if (doc.ErrorId() == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY) {
         ofLogError() << "ofxXmlSettings: \"" << path << "\" holds no XML";
@@ -113,8 +142,14 @@ bool ofxXmlSettings::loadFile(const std::string& xmlFile) {
 
 bool ofxXmlSettings::saveFile(const std::string& xmlFile) {
     const std::string path = ofToDataPath(xmlFile);
+    std::string text;
+    if (!ofxXmlDocumentText(doc, byteOrderMark, kMaxFileBytes, text)) {
+        ofLogError() << "ofxXmlSettings: cannot save \"" << path << "\": the document would take more than "
+                     << kMaxFileBytes << " bytes";
+        return false;
+    }
     std::string problem;
-    if (!ofxXmlReplaceFile(path, ofxXmlDocumentText(doc, byteOrderMark), problem)) {
+    if (!ofxXmlReplaceFile(path, text, problem)) {
         ofLogError() << "ofxXmlSettings: cannot save \"" << path << "\": " << problem;
         return false;
     }

@@ -3,8 +3,10 @@
 //
 // - loadFile(name): the name goes through ofToDataPath. A missing file, or one that is not a regular
 //   file, leaves the document as it was; otherwise the document is replaced by the file's content.
-//   False when nothing or not everything was read: what was read before a markup error stays.
-//   Every failure but a missing file is one error line in the kit's log.
+//   False when nothing or not everything was read: what was read before a markup error stays, and
+//   so does what comes before an element nested deeper than 1000 levels. A file above 16 MiB is
+//   not read at all. Every failure but a missing file is one error line in the kit's log. The
+//   temporary files of saves that a killed process left beside the file are removed first.
 // - getValue(tag, default, which): the number at the start of the element's text, read like strtol
 //   with base 0 ("0x1F" hexadecimal, "010" octal) and clamped to the int range; text that is no
 //   number gives 0. The default when an element of the path is missing, or the element has no
@@ -15,8 +17,10 @@
 // - saveFile(name): writes the whole document (four blanks per level, line feeds, the UTF-8
 //   byte-order mark only when the loaded file began with it) to a temporary file beside the
 //   target and renames it over the target once complete, so the old file stays whole when
-//   anything fails. A failure is one error line in the log; the document is kept, so a later save
-//   writes its values too. True when the file was written.
+//   anything fails; where the folder takes no new file but the file may be written, the file is
+//   written in place. The file keeps its owner, group and permissions. A text above 16 MiB is not
+//   saved. A failure is one error line in the log; the document is kept, so a later save writes
+//   its values too. True when the file was written.
 #pragma once
 
 #include <tinyxml.h>

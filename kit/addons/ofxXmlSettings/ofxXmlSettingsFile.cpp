@@ -1,51 +1,24 @@
 #include "ofxXmlSettingsFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <memory>
+
+#include "ofFile.h"
 
 namespace {
 
-// Closes the descriptor when the scope ends, unless it was closed (and checked) already.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool close() {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
+const char* const kTemporaryMark = ".tmp";
 
 std::string lastError() { return std::strerror(errno); }
-
-bool writeAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // The name the file really has: a symbolic link is followed. A name that does not resolve (no
 // such file yet) is used as it is.
@@ -57,66 +30,74 @@ std::string resolvedTarget(const std::string& path) {
     return target;
 }
 
-std::string folderOf(const std::string& path) {
-    std::string::size_type slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+std::string temporaryName(const std::string& target, pid_t pid, int attempt) {
+    return target + kTemporaryMark + std::to_string(pid) + "-" + std::to_string(attempt);
 }
 
 // A new file beside target, created exclusively so that no other file is ever overwritten.
 int createTemporary(const std::string& target, std::string& name) {
     constexpr int kAttempts = 100;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        name = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        name = temporaryName(target, ::getpid(), attempt);
         int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
 }
 
-// The rename is only durable once the folder's entry is on the disk; a failure here loses
-// nothing that is not already safe, so it is not reported.
-void syncFolder(const std::string& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+// Gives the temporary file the owner, group and permissions of the file it replaces. False when
+// the owner cannot be kept (only the superuser may give a file away).
+bool takeOver(int fd, const struct stat& old) {
+    struct stat made;
+    if (::fstat(fd, &made) != 0) return false;
+    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        return false;
+    }
+    // After the owner: a change of owner clears the set-id bits.
+    return ::fchmod(fd, old.st_mode & 07777) == 0;
 }
 
-}  // namespace
-
-ofxXmlReadResult ofxXmlReadFile(const std::string& path, std::string& bytes, std::string& problem) {
-    bytes.clear();
-    // Non-blocking, so that opening a named pipe or a device cannot hang the program.
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0) {
-        if (errno == ENOENT) return ofxXmlReadResult::missing;
-        problem = lastError();
-        return ofxXmlReadResult::unusable;
-    }
+// Overwrites target with bytes in the file itself, which keeps its owner, group and permissions.
+// Room for the whole text is taken first, so that a full disk fails before the old text is touched.
+bool writeInPlace(const std::string& target, const std::string& bytes, std::string& problem) {
+    ofFileDescriptor file(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info;
-    if (::fstat(file.get(), &info) != 0) {
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0) {
         problem = lastError();
-        return ofxXmlReadResult::unusable;
+        return false;
     }
     if (!S_ISREG(info.st_mode)) {
         problem = "not a regular file";
-        return ofxXmlReadResult::unusable;
+        return false;
     }
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = ::read(file.get(), buffer, sizeof(buffer));
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            problem = lastError();
-            bytes.clear();
-            return ofxXmlReadResult::failed;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
+    int reserved = bytes.empty() ? 0 : ::posix_fallocate(file.get(), 0, static_cast<off_t>(bytes.size()));
+    if (reserved == ENOSPC || reserved == EFBIG) {
+        problem = std::strerror(reserved);
+        return false;
     }
-    return ofxXmlReadResult::read;
+    if (!ofWriteAll(file.get(), bytes) || ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0 ||
+        ::fsync(file.get()) != 0 || !file.close()) {
+        problem = lastError();
+        return false;
+    }
+    return true;
 }
+
+// The process id in name when it is temporaryName(base, pid, n) for some pid and n; 0 otherwise.
+pid_t temporaryOwner(const std::string& name, const std::string& base) {
+    const std::string prefix = base + kTemporaryMark;
+    if (name.compare(0, prefix.size(), prefix) != 0) return 0;
+    const std::string rest = name.substr(prefix.size());
+    std::string::size_type dash = rest.find('-');
+    auto digits = [](const std::string& s) {
+        return !s.empty() && s.size() <= 10 && s.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (dash == std::string::npos || !digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1))) return 0;
+    long long pid = std::stoll(rest.substr(0, dash));
+    return pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? static_cast<pid_t>(pid) : 0;
+}
+
+}  // namespace
 
 bool ofxXmlReplaceFile(const std::string& path, const std::string& bytes, std::string& problem) {
     const std::string target = resolvedTarget(path);
@@ -132,8 +113,10 @@ bool ofxXmlReplaceFile(const std::string& path, const std::string& bytes, std::s
         return false;
     }
     std::string temporary;
-    FileDescriptor file(createTemporary(target, temporary));
+    ofFileDescriptor file(createTemporary(target, temporary));
     if (file.get() < 0) {
+        // A folder that belongs to someone else may still hold a file this user may write.
+        if (exists && (errno == EACCES || errno == EPERM)) return writeInPlace(target, bytes, problem);
         problem = lastError();
         return false;
     }
@@ -142,11 +125,30 @@ bool ofxXmlReplaceFile(const std::string& path, const std::string& bytes, std::s
         ::unlink(temporary.c_str());
         return false;
     };
-    if (exists && ::fchmod(file.get(), old.st_mode & 07777) != 0) return fail(lastError());
-    if (!writeAll(file.get(), bytes)) return fail(lastError());
+    if (exists && !takeOver(file.get(), old)) {
+        ::unlink(temporary.c_str());
+        return writeInPlace(target, bytes, problem);
+    }
+    if (!ofWriteAll(file.get(), bytes)) return fail(lastError());
     if (::fsync(file.get()) != 0) return fail(lastError());
     if (!file.close()) return fail(lastError());
     if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(lastError());
-    syncFolder(folderOf(target));
+    ofSyncFolder(ofFolderOf(target));
     return true;
+}
+
+void ofxXmlRemoveStaleTemporaries(const std::string& path) {
+    const std::string target = resolvedTarget(path);
+    const std::string folder = ofFolderOf(target);
+    const std::string base = target.substr(folder == "." ? 0 : target.rfind('/') + 1);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const pid_t owner = temporaryOwner(entry->d_name, base);
+        // Only a process that is gone: one that runs (as any user) may still be saving.
+        if (owner == 0 || ::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        const std::string name = folder + "/" + entry->d_name;
+        struct stat info;
+        if (::lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(name.c_str());
+    }
 }

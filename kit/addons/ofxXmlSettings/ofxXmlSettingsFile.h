@@ -1,21 +1,18 @@
-// File access for the settings addon: reading a whole regular file, and replacing a file so that
-// it is either the old content or the new, never a mix or a truncation.
+// File handling of the settings addon: replacing a file so that it is either the old content or
+// the new, and clearing away what replacements cut short by a killed process left behind.
 #pragma once
 
 #include <string>
 
-enum class ofxXmlReadResult {
-    read,      // bytes hold the whole file (possibly empty)
-    missing,   // no file of that name
-    unusable,  // it exists but cannot be opened, or is not a regular file (a folder, a device)
-    failed,    // opened, but reading it failed
-};
-
-// Reads the whole file at path; on anything but `read`, problem says why.
-ofxXmlReadResult ofxXmlReadFile(const std::string& path, std::string& bytes, std::string& problem);
-
-// Writes bytes to a temporary file in the target's folder, flushes it to the disk and renames it
-// over the target. A symbolic link is followed, so the file it names is replaced; an existing
-// target keeps its permissions, and one that may not be written is left alone. On failure the target is untouched, the temporary file is removed
-// and problem says why.
+// Writes bytes to a temporary file in the target's folder (named after the target, ".tmp", the
+// process id, "-" and a number), flushes it to the disk and renames it over the target. A symbolic
+// link is followed, so the file it names is replaced. An existing target keeps its owner, group and
+// permissions, and one that may not be written is left alone. Where the folder takes no new file
+// (or the temporary file could not be given the target's owner) but the target may be written, the
+// target is written in place instead: the whole text at once, then flushed. On failure the target
+// is untouched as far as the system allows, the temporary file is removed and problem says why.
 bool ofxXmlReplaceFile(const std::string& path, const std::string& bytes, std::string& problem);
+
+// Removes the temporary files that replacements of the file at path left behind in processes that
+// no longer run. Nothing else is touched, not even such a name that is not a regular file.
+void ofxXmlRemoveStaleTemporaries(const std::string& path);

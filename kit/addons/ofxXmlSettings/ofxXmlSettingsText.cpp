@@ -1,7 +1,11 @@
 #include "ofxXmlSettingsText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 const char* const ofxXmlByteOrderMark = "\xEF\xBB\xBF";
 
@@ -71,9 +75,9 @@ void appendDeclarationPart(std::string& out, const char* name, const std::string
     out += "\" ";
 }
 
-void appendNode(std::string& out, const TiXmlNode& node, int depth);
+bool appendNode(std::string& out, const TiXmlNode& node, int depth, std::size_t maxBytes);
 
-void appendElement(std::string& out, const TiXmlElement& element, int depth) {
+bool appendElement(std::string& out, const TiXmlElement& element, int depth, std::size_t maxBytes) {
     indent(out, depth);
     out += '<';
     out += element.ValueStr();
@@ -81,15 +85,15 @@ void appendElement(std::string& out, const TiXmlElement& element, int depth) {
     const TiXmlNode* first = element.FirstChild();
     if (!first) {
         out += " />";
-        return;
+        return true;
     }
     out += '>';
     if (first == element.LastChild() && first->ToText()) {
-        appendNode(out, *first, depth + 1);
+        if (!appendNode(out, *first, depth + 1, maxBytes)) return false;
     } else {
         for (const TiXmlNode* child = first; child; child = child->NextSibling()) {
             if (!child->ToText()) out += '\n';
-            appendNode(out, *child, depth + 1);
+            if (!appendNode(out, *child, depth + 1, maxBytes)) return false;
         }
         out += '\n';
         indent(out, depth);
@@ -97,6 +101,7 @@ void appendElement(std::string& out, const TiXmlElement& element, int depth) {
     out += "</";
     out += element.ValueStr();
     out += '>';
+    return true;
 }
 
 void appendText(std::string& out, const TiXmlText& text, int depth) {
@@ -111,11 +116,12 @@ void appendText(std::string& out, const TiXmlText& text, int depth) {
     out += "]]>\n";
 }
 
-void appendNode(std::string& out, const TiXmlNode& node, int depth) {
+// False once out has passed maxBytes; the rest is then not written.
+bool appendNode(std::string& out, const TiXmlNode& node, int depth, std::size_t maxBytes) {
+    if (out.size() > maxBytes) return false;
     switch (node.Type()) {
         case TiXmlNode::TINYXML_ELEMENT:
-            appendElement(out, *node.ToElement(), depth);
-            break;
+            return appendElement(out, *node.ToElement(), depth, maxBytes);
         case TiXmlNode::TINYXML_TEXT:
             appendText(out, *node.ToText(), depth);
             break;
@@ -143,7 +149,137 @@ void appendNode(std::string& out, const TiXmlNode& node, int depth) {
         default:
             break;
     }
+    return true;
 }
+
+// ---- nesting ----
+
+// TinyXML's own reading steps, which it keeps protected for its node classes.
+struct ParserSteps : TiXmlBase {
+    using TiXmlBase::ReadName;
+    using TiXmlBase::SkipWhiteSpace;
+    using TiXmlBase::StringEqual;
+};
+
+// The parser's choice of node at a "<", as a document makes it.
+struct NodeIdentifier : TiXmlDocument {
+    using TiXmlNode::Identify;
+};
+
+// Walks a text as TiXmlDocument::Parse does, with a stack of its own for the elements where the
+// parser recurses: elements are read here (start tag, content, end tag), every other node by its
+// own TinyXML class. Where the parser would stop at an error, the walk stops too.
+class NestingWalk {
+public:
+    NestingWalk(const char* text, int maxDepth) : start_(text), maxDepth_(maxDepth) {}
+
+    void document() {
+        const char* p = start_;
+        if (std::strncmp(p, ofxXmlByteOrderMark, 3) == 0) encoding_ = TIXML_ENCODING_UTF8;
+        p = ParserSteps::SkipWhiteSpace(p, encoding_);
+        while (p && *p) {
+            std::unique_ptr<TiXmlNode> node(identifier_.Identify(p, encoding_));
+            if (!node) return;
+            p = node->ToElement() ? element(p) : node->Parse(p, nullptr, encoding_);
+            // As the parser does: the first top-level declaration settles an unknown encoding.
+            if (encoding_ == TIXML_ENCODING_UNKNOWN && node->ToDeclaration()) {
+                const char* named = node->ToDeclaration()->Encoding();
+                bool utf8 = *named == '\0' || ParserSteps::StringEqual(named, "UTF-8", true, TIXML_ENCODING_UNKNOWN) ||
+                            ParserSteps::StringEqual(named, "UTF8", true, TIXML_ENCODING_UNKNOWN);
+                encoding_ = utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
+            }
+            p = ParserSteps::SkipWhiteSpace(p, encoding_);
+        }
+    }
+
+    ofxXmlNesting result() const { return result_; }
+
+private:
+    // The element that starts at p with everything inside it; where it ends, or null where the
+    // parser would stop (an error, or the nesting limit passed).
+    const char* element(const char* p) {
+        open_.clear();
+        for (;;) {
+            p = startTag(p);
+            if (!p) return nullptr;
+            p = content(p);
+            if (!p || open_.empty()) return p;
+        }
+    }
+
+    // A start tag at p; after it, either the content of a new open element or, for an empty
+    // element, the content of its parent.
+    const char* startTag(const char* p) {
+        const int depth = static_cast<int>(open_.size()) + 1;
+        if (depth > maxDepth_) {
+            result_.tooDeepAt = static_cast<std::size_t>(p - start_);
+            return nullptr;
+        }
+        result_.deepest = std::max(result_.deepest, depth);
+        std::string name;
+        p = ParserSteps::ReadName(ParserSteps::SkipWhiteSpace(p + 1, encoding_), &name, encoding_);
+        // The parser takes a second attribute of the same name as an error.
+        std::vector<std::string> attributes;
+        while (p && *p) {
+            p = ParserSteps::SkipWhiteSpace(p, encoding_);
+            if (!p || !*p) return nullptr;
+            if (*p == '/') return p[1] == '>' ? p + 2 : nullptr;
+            if (*p == '>') {
+                open_.push_back("</" + name);
+                return p + 1;
+            }
+            TiXmlAttribute attribute;
+            p = attribute.Parse(p, nullptr, encoding_);
+            if (std::find(attributes.begin(), attributes.end(), attribute.NameTStr()) != attributes.end()) {
+                return nullptr;
+            }
+            attributes.push_back(attribute.NameTStr());
+        }
+        return nullptr;
+    }
+
+    // The content of the innermost open element and the end tags after it, up to the start of a
+    // child element, or up to the end of the outermost element.
+    const char* content(const char* p) {
+        while (!open_.empty()) {
+            const char* withWhiteSpace = p;
+            p = ParserSteps::SkipWhiteSpace(p, encoding_);
+            if (!p || !*p) return nullptr;
+            if (*p != '<') {
+                TiXmlText text("");
+                p = text.Parse(TiXmlBase::IsWhiteSpaceCondensed() ? p : withWhiteSpace, nullptr, encoding_);
+                if (!p) return nullptr;
+            } else if (ParserSteps::StringEqual(p, "</", false, encoding_)) {
+                p = endTag(p);
+                if (!p) return nullptr;
+            } else {
+                std::unique_ptr<TiXmlNode> node(identifier_.Identify(p, encoding_));
+                if (!node) return nullptr;
+                if (node->ToElement()) return p;
+                p = node->Parse(p, nullptr, encoding_);
+                if (!p) return nullptr;
+            }
+        }
+        return p;
+    }
+
+    // The end tag of the innermost open element ("</name", white space, ">").
+    const char* endTag(const char* p) {
+        const std::string& tag = open_.back();
+        if (!ParserSteps::StringEqual(p, tag.c_str(), false, encoding_)) return nullptr;
+        p = ParserSteps::SkipWhiteSpace(p + tag.size(), encoding_);
+        if (!p || *p != '>') return nullptr;
+        open_.pop_back();
+        return p + 1;
+    }
+
+    const char* start_;
+    int maxDepth_;
+    TiXmlEncoding encoding_ = TIXML_ENCODING_UNKNOWN;
+    NodeIdentifier identifier_;
+    std::vector<std::string> open_;  // "</" and the name of each open element, outermost first
+    ofxXmlNesting result_;
+};
 
 }  // namespace
 
@@ -161,12 +297,18 @@ std::string ofxXmlReaderText(const std::string& bytes) {
     return text;
 }
 
-std::string ofxXmlDocumentText(const TiXmlDocument& doc, bool byteOrderMark) {
-    std::string out;
+bool ofxXmlDocumentText(const TiXmlDocument& doc, bool byteOrderMark, std::size_t maxBytes, std::string& out) {
+    out.clear();
     if (byteOrderMark) out += ofxXmlByteOrderMark;
     for (const TiXmlNode* node = doc.FirstChild(); node; node = node->NextSibling()) {
-        appendNode(out, *node, 0);
+        if (!appendNode(out, *node, 0, maxBytes)) return false;
         out += '\n';
     }
-    return out;
+    return out.size() <= maxBytes;
+}
+
+ofxXmlNesting ofxXmlMeasureNesting(const std::string& text, int maxDepth) {
+    NestingWalk walk(text.c_str(), maxDepth);
+    walk.document();
+    return walk.result();
 }

@@ -1,0 +1,89 @@
+#include "ofFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+ofFileReadResult ofReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& bytes,
+                                   std::string& problem) {
+    bytes.clear();
+    ofFileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) {
+        if (errno == ENOENT) return ofFileReadResult::missing;
+        problem = std::strerror(errno);
+        return ofFileReadResult::unusable;
+    }
+    struct stat info;
+    if (::fstat(file.get(), &info) != 0) {
+        problem = std::strerror(errno);
+        return ofFileReadResult::unusable;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        problem = "not a regular file";
+        return ofFileReadResult::unusable;
+    }
+    auto tooLarge = [&](std::size_t size) {
+        bytes.clear();
+        bytes.shrink_to_fit();
+        problem = "larger than " + std::to_string(maxBytes) + " bytes (" + std::to_string(size) + ")";
+        return ofFileReadResult::tooLarge;
+    };
+    if (static_cast<std::size_t>(info.st_size) > maxBytes) return tooLarge(static_cast<std::size_t>(info.st_size));
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(file.get(), buffer, sizeof(buffer));
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            problem = std::strerror(errno);
+            bytes.clear();
+            return ofFileReadResult::failed;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        // The file may grow while it is read.
+        if (bytes.size() > maxBytes) return tooLarge(bytes.size());
+    }
+    return ofFileReadResult::read;
+}
+
+ofFileDescriptor::~ofFileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool ofFileDescriptor::close() {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+}
+
+bool ofWriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string ofFolderOf(const std::string& path) {
+    std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void ofSyncFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}

@@ -1,0 +1,45 @@
+// Small pieces of careful file handling that the settings addon and the preferences share: a
+// whole-file read that can neither hang nor take the machine's memory, a descriptor that closes
+// itself, a write that goes on after partial writes, and the folder sync that makes a rename last.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+enum class ofFileReadResult {
+    read,      // bytes hold the whole file (possibly empty)
+    missing,   // no file of that name
+    unusable,  // it exists but cannot be opened (no permission, a loop of links), or is not a regular file
+    tooLarge,  // a regular file larger than the limit; nothing of it was read
+    failed,    // opened, but reading it failed
+};
+
+// Reads the whole of the regular file at path, if it holds at most maxBytes. It is opened without
+// blocking, so a named pipe or a device in its place cannot hold the program. On anything but
+// `read`, bytes is empty and problem says why.
+ofFileReadResult ofReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& bytes,
+                                   std::string& problem);
+
+// Closes the descriptor when the scope ends, unless it was closed (and checked) already.
+class ofFileDescriptor {
+public:
+    explicit ofFileDescriptor(int fd) : fd_(fd) {}
+    ofFileDescriptor(const ofFileDescriptor&) = delete;
+    ofFileDescriptor& operator=(const ofFileDescriptor&) = delete;
+    ~ofFileDescriptor();
+    int get() const { return fd_; }
+    bool close();
+
+private:
+    int fd_;
+};
+
+// Writes all of bytes, going on after partial writes and interruptions; false with errno set.
+bool ofWriteAll(int fd, const std::string& bytes);
+
+// The folder part of path ("." for a bare name, "/" for a file at the root).
+std::string ofFolderOf(const std::string& path);
+
+// Flushes the folder's entries to the disk, so that a rename in it survives a crash. A failure
+// loses nothing that is not already safe, so it is not reported.
+void ofSyncFolder(const std::string& folder);
