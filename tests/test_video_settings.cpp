@@ -3,11 +3,13 @@
 // no camera shows nothing, and a damaged preferences file is ignored.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "appProcess.h"
+#include "childProcess.h"
 #include "glDriverPin.h"
 #include "glTestWindow.h"
 #include "logCapture.h"
@@ -340,6 +342,57 @@ TEST(Preferences_File, AFailedSaveLeavesTheOldFileWhole) {
     EXPECT_FALSE(second.save());
     EXPECT_EQ(log.count(OF_LOG_ERROR, "cannot write"), 1);
     EXPECT_EQ(readTextFile(first.getPath()), before);
+}
+
+// A file the program may not read could hold the user's camera settings: it is logged, never
+// waited on (a named pipe) and never replaced by a save.
+TEST(Preferences_File, FileThatCannotBeReadIsLoggedAndNeverSavedOver) {
+    enum Kind { NoPermission, LinkLoop, NamedPipe, Folder };
+    struct Case {
+        const char* what;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"mode 000", NoPermission}, {"loop of links", LinkLoop}, {"named pipe", NamedPipe}, {"folder", Folder}};
+    for (const Case& c : cases) {
+        TempConfigHome config;
+        const std::string folder = config.path() + "/program";
+        const std::string path = folder + "/preferences";
+        std::filesystem::create_directory(folder);
+        switch (c.kind) {
+            case NoPermission:
+                writeTextFile(path, "# ofPreferences 1\nofVideoSettings-cam-input\t1=7\n");
+                // Reachable and writable for the child, which may not read the file itself.
+                ::chmod(config.path().c_str(), 0755);
+                ASSERT_EQ(::chown(folder.c_str(), childUid(), childGid()), 0);
+                ASSERT_EQ(::chown(path.c_str(), childUid(), childGid()), 0);
+                ::chmod(path.c_str(), 0);
+                break;
+            case LinkLoop: std::filesystem::create_symlink("preferences", path); break;
+            case NamedPipe: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+            case Folder: std::filesystem::create_directory(path); break;
+        }
+        const std::string report = runInChild(
+            [&path] {
+                LogCapture log;
+                ofPreferences prefs(path);
+                if (prefs.load()) return std::string("loaded");
+                prefs.set("ofVideoSettings-cam-input", "1=9");
+                if (prefs.save()) return std::string("saved");
+                return log.count(OF_LOG_ERROR, "cannot read") == 2 ? std::string() : "log: " + std::to_string(log.lines.size());
+            },
+            c.kind == NoPermission);
+        EXPECT_EQ(report, "") << c.what;
+        struct stat info;
+        ASSERT_EQ(::lstat(path.c_str(), &info), 0) << c.what;
+        const bool sameKind[] = {S_ISREG(info.st_mode) && (info.st_mode & 0777) == 0, S_ISLNK(info.st_mode),
+                                 S_ISFIFO(info.st_mode), S_ISDIR(info.st_mode)};
+        EXPECT_TRUE(sameKind[c.kind]) << c.what;
+        if (c.kind == NoPermission) {
+            ::chmod(path.c_str(), 0600);
+            EXPECT_EQ(readTextFile(path), "# ofPreferences 1\nofVideoSettings-cam-input\t1=7\n");
+        }
+    }
 }
 
 TEST(Preferences_Path, FollowsTheXdgRule) {

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
+#include "ofFile.h"
 #include "ofLog.h"
 #include "ofUtils.h"
 
@@ -19,7 +19,7 @@ namespace {
 const char* const kHeader = "# ofPreferences 1";
 const char* const kFileName = "preferences";
 // Preferences are a few short lines; anything much larger is not ours.
-const std::streamoff kMaxFileSize = 1 << 20;
+const std::size_t kMaxFileSize = 1 << 20;
 
 std::string programName() {
     std::string exe = ofGetExecutablePath();
@@ -72,20 +72,10 @@ bool makeFolders(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string folderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-bool writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+// A file that is there but cannot be read (no permission, a loop of links, not a regular file)
+// may hold settings this program cannot see: it is neither trusted nor saved over.
+bool unreadable(ofFileReadResult result) {
+    return result == ofFileReadResult::unusable || result == ofFileReadResult::failed;
 }
 }  // namespace
 
@@ -111,17 +101,18 @@ std::string ofPreferences::get(const std::string& name, const std::string& fallb
 
 bool ofPreferences::load() {
     values_.clear();
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) return true;
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size < 0 || size > kMaxFileSize) {
+    std::string text;
+    std::string problem;
+    ofFileReadResult result = ofReadRegularFile(path_, kMaxFileSize, text, problem);
+    if (result == ofFileReadResult::missing) return true;
+    if (unreadable(result)) {
+        ofLogError() << "ofPreferences: cannot read " << path_ << ": " << problem << "; ignored and left as it is";
+        return false;
+    }
+    if (result == ofFileReadResult::tooLarge) {
         ofLogError() << "ofPreferences: " << path_ << " is not a preferences file; ignored";
         return false;
     }
-    std::string text(static_cast<size_t>(size), '\0');
-    in.read(&text[0], size);
 
     std::map<std::string, std::string> values;
     std::istringstream lines(text);
@@ -159,7 +150,13 @@ bool ofPreferences::load() {
 }
 
 bool ofPreferences::save() const {
-    std::string folder = folderOf(path_);
+    std::string ignored;
+    std::string problem;
+    if (unreadable(ofReadRegularFile(path_, kMaxFileSize, ignored, problem))) {
+        ofLogError() << "ofPreferences: cannot read " << path_ << ": " << problem << "; not saved over";
+        return false;
+    }
+    std::string folder = ofFolderOf(path_);
     if (!makeFolders(folder)) {
         ofLogError() << "ofPreferences: cannot make the folder " << folder << ": " << std::strerror(errno);
         return false;
@@ -168,10 +165,10 @@ bool ofPreferences::save() const {
     for (const auto& [name, value] : values_) text += escape(name) + "\t" + escape(value) + "\n";
 
     std::string temp = path_ + ".tmp-" + std::to_string(getpid());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = fd >= 0 && writeAll(fd, text) && fsync(fd) == 0;
+    ofFileDescriptor file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    bool ok = file.get() >= 0 && ofWriteAll(file.get(), text) && fsync(file.get()) == 0;
     int err = errno;
-    if (fd >= 0 && ::close(fd) != 0) ok = false;
+    if (file.get() >= 0 && !file.close()) ok = false;
     // The rename replaces the old file in one step: a reader sees the old file or the new one.
     if (ok && std::rename(temp.c_str(), path_.c_str()) != 0) {
         ok = false;
@@ -182,11 +179,6 @@ bool ofPreferences::save() const {
         ofLogError() << "ofPreferences: cannot write " << path_ << ": " << std::strerror(err);
         return false;
     }
-    // The rename itself reaches the disk with the folder.
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        ::close(dir);
-    }
+    ofSyncFolder(folder);
     return true;
 }

@@ -6,7 +6,10 @@
 // The file is text: the line "# ofPreferences 1", then one line per value, the name, a tab and the
 // value, with backslash, tab, line feed and carriage return escaped as \\, \t, \n and \r. save()
 // writes a temporary file beside it and renames it over the old one, so an interrupted save leaves
-// the previous file whole. A damaged or foreign file is ignored with a log line, never trusted.
+// the previous file whole. A damaged or foreign file is ignored with a log line, never trusted,
+// and the next save replaces it. A file that is there but cannot be read (no permission, a loop of
+// links, a named pipe or anything else that is not a regular file) is never waited on and never
+// saved over: it may hold settings of the user's that this program cannot see.
 #pragma once
 
 #include <map>
@@ -23,7 +26,8 @@ public:
     // Reads the file. A missing file is no preferences yet (true); a damaged or foreign one logs an
     // error and leaves no values (false).
     bool load();
-    // Writes every value; false, with a log line, when the file cannot be written. Makes the folder.
+    // Writes every value; false, with a log line, when the file cannot be written or the one there
+    // cannot be read. Makes the folder.
     bool save() const;
 
     bool has(const std::string& name) const { return values_.count(name) != 0; }
