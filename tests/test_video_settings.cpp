@@ -10,7 +10,6 @@
 
 #include "appProcess.h"
 #include "childProcess.h"
-#include "glDriverPin.h"
 #include "glTestWindow.h"
 #include "logCapture.h"
 #include "ofAppRunner.h"
@@ -289,7 +288,6 @@ TEST(VideoSettingsDialog_Draw, ShowsThePanelTheSelectedRowAndTheValueBars) {
     };
 
     GlTestWindow& win = GlTestWindow::begin();
-    keepGlDriverLoaded();
     dialog.draw();
     win.read();
     EXPECT_EQ(win.at(Dialog::PANEL_X + 2, Dialog::PANEL_Y + 2), panel);

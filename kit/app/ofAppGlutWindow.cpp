@@ -3,9 +3,12 @@
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <GL/glx.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "ofAppRunner.h"
 #include "ofBaseApp.h"
@@ -18,6 +21,23 @@ ofAppGlutWindow* current = nullptr;
 
 constexpr int kFirstWheelButton = 3;
 constexpr int kLastWheelButton = 6;
+
+// Keeps the OpenGL driver that the new context loaded in memory until the process ends. Mesa
+// unloads it when the display closes at exit, before a leak checker looks; the driver's memory,
+// kept on purpose until then, would show up as leaks in a module that no longer has a name. For
+// the process itself nothing changes: the driver is needed until the end either way.
+void keepGlDriverLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name && (std::strstr(name, "/dri/") || std::strstr(name, "_dri.so") || std::strstr(name, "libgallium"))) {
+                // RTLD_NOLOAD takes one more reference on the loaded driver; RTLD_NODELETE makes it last.
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            return 0;
+        },
+        nullptr);
+}
 
 using SwapIntervalExt = void (*)(Display*, GLXDrawable, int);
 using SwapIntervalInt = int (*)(int);
@@ -40,6 +60,7 @@ void ofAppGlutWindow::setupOpenGL(int w, int h, int screenMode) {
     if (err != GLEW_OK) {
         ofLogError() << "Error: " << reinterpret_cast<const char*>(glewGetErrorString(err));
     }
+    keepGlDriverLoaded();
     if (screenMode == OF_FULLSCREEN) toggleFullscreen();
 }
 

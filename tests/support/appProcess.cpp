@@ -137,10 +137,6 @@ bool AppProcess::start(const std::vector<std::string>& args) {
         // Run from elsewhere: the program must find its data folder from its own location.
         if (chdir("/") != 0) _exit(126);
         setenv("DISPLAY", display_.c_str(), 1);
-        // A sanitized build still checks the program's memory use, but not the GL driver's leaks at exit.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        std::string options = std::string(asan ? asan : "") + ":detect_leaks=0";
-        setenv("ASAN_OPTIONS", options.c_str(), 1);
         // The software renderer would otherwise start a thread per core for a 1024 x 768 window.
         setenv("LP_NUM_THREADS", "2", 1);
         execv(exe.c_str(), argv.data());

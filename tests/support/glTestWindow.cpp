@@ -3,31 +3,13 @@
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <cstdlib>
-#include <cstring>
 
 #include "ofAppGlutWindow.h"
 #include "ofAppRunner.h"
 #include "ofGraphics.h"
 
 namespace {
-// Keeps the GL driver that the context loaded mapped until the process ends. Its memory lives until
-// exit; once the toolkit's exit handler has unloaded the driver, the leak checker can no longer name
-// the module those blocks came from, and its suppressions for the driver would not apply.
-void pinGlDriver() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "_dri.so") != nullptr) {
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            }
-            return 0;
-        },
-        nullptr);
-}
-
 ofAppGlutWindow& window() {
     static ofAppGlutWindow w;
     return w;
@@ -43,7 +25,6 @@ GlTestWindow& GlTestWindow::begin(int w, int h) {
     static GlTestWindow test;
     if (!window().isOpen()) {
         ofSetupOpenGL(&window(), w, h, OF_WINDOW);
-        pinGlDriver();
     } else if (glutGet(GLUT_WINDOW_WIDTH) < w || glutGet(GLUT_WINDOW_HEIGHT) < h) {
         glutReshapeWindow(w, h);
         // Let the server apply the new size before drawing.
