@@ -79,6 +79,14 @@ int readInt(const char* text) {
     return static_cast<int>(value);
 }
 
+// "line L, column C" of text[at], both counted from 1, columns in bytes.
+std::string lineAndColumn(const std::string& text, std::size_t at) {
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + at, '\n'));
+    const std::size_t lineStart = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
+    const std::size_t column = at - (lineStart == std::string::npos ? 0 : lineStart + 1) + 1;
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
 }  // namespace
 
 bool ofxXmlSettings::loadFile(const std::string& xmlFile) {
@@ -117,14 +125,12 @@ bool ofxXmlSettings::loadFile(const std::string& xmlFile) {
     // Too deep a text is read as if it ended where the limit is passed, like a file cut off there.
     const ofxXmlNesting nesting = ofxXmlMeasureNesting(text, kMaxDepth);
     if (nesting.tooDeepAt != std::string::npos) {
-        const std::size_t line = 1 + std::count(text.begin(), text.begin() + nesting.tooDeepAt, '\n');
-        const std::size_t lineStart = text.rfind('\n', nesting.tooDeepAt);
-        const std::size_t column = nesting.tooDeepAt - (lineStart == std::string::npos ? 0 : lineStart + 1) + 1;
+        const std::string where = lineAndColumn(text, nesting.tooDeepAt);
         text.resize(nesting.tooDeepAt);
         text.append(kLongestUtf8Character, '\0');
         doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
-        ofLogError() << "ofxXmlSettings: \"" << path << "\", line " << line << ", column " << column
-                     << ": elements nested deeper than " << kMaxDepth << " levels. Only what comes before it is loaded.";
+        ofLogError() << "ofxXmlSettings: \"" << path << "\", " << where << ": elements nested deeper than " << kMaxDepth
+                     << " levels. Only what comes before it is loaded.";
         return false;
     }
     doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
