@@ -722,7 +722,8 @@ void EmulatedCamera::frameLoop() {
     auto next = std::chrono::steady_clock::now() + kFramePeriod;
     while (!stopThread_) {
         if (wake_.wait_until(lock, next, [this] { return stopThread_; })) break;
-        next += kFramePeriod;
+        // A thread held up (a loaded machine) starts a new beat rather than sending a burst.
+        next = std::max(next + kFramePeriod, std::chrono::steady_clock::now());
         refreshFaults();
         if (streaming_ && !faults_.stall) sendFrame();
     }

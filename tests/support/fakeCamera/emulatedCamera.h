@@ -18,6 +18,14 @@
 //   refuse NAME        setting the control NAME fails with EINVAL (the camera answers "invalid value")
 // A camera that comes back (unplug removed, or a new node) starts afresh: default controls and
 // format, new descriptors needed. Control values live in the process: each start begins at defaults.
+// Answers where callers look at errno, as the UVC driver gives them: ENODEV once unplugged; EBUSY
+// for a second descriptor that negotiates formats or streams; EAGAIN from DQBUF with no frame ready
+// on a non-blocking descriptor, EINVAL before STREAMON; EACCES for setting a read-only control, or a
+// manual one while its automatic master is on (the driver's answer to the camera's "wrong state");
+// ERANGE for a menu index beyond the menu, EINVAL for one the camera does not offer; integers are
+// rounded to their step and clamped; ENOTTY for an ioctl the driver lacks, or that is left out here
+// (extended controls, events, selection, USERPTR and DMABUF buffers: neither OpenCV nor the kit
+// uses them). There is no MJPEG and no metadata node.
 // Log: every VIDIOC_S_CTRL appends "NAME=VALUE" (the value in force after it) or, when refused,
 // "NAME=VALUE refused" (the value asked for) to <control>/controls.log.
 #pragma once
