@@ -195,14 +195,18 @@ TEST_F(FakeCameraTest, FakeCamera_ControlsAreAWebcamsAndEverySetIsLogged) {
     };
 
     camera().refuseControl("Gain");
+    camera().refuseControlOnce("Contrast");
     EXPECT_TRUE(source.setControl(id("Brightness"), 141));
+    EXPECT_FALSE(source.setControl(id("Contrast"), 40));
+    EXPECT_TRUE(source.setControl(id("Contrast"), 40));
     // Manual exposure only once automatic exposure is off.
     EXPECT_FALSE(source.setControl(id("Exposure Time, Absolute"), 300));
     EXPECT_TRUE(source.setControl(id("Auto Exposure"), 1));
     EXPECT_TRUE(source.setControl(id("Exposure Time, Absolute"), 300));
     EXPECT_FALSE(source.setControl(id("Gain"), 5));
     EXPECT_EQ(camera().controlSets(),
-              (std::vector<std::string>{"Brightness=141", "Exposure Time, Absolute=300 refused", "Auto Exposure=1",
+              (std::vector<std::string>{"Brightness=141", "Contrast=40 refused", "Contrast=40",
+                                        "Exposure Time, Absolute=300 refused", "Auto Exposure=1",
                                         "Exposure Time, Absolute=300", "Gain=5 refused"}));
     controls = source.listControls();
     EXPECT_EQ(controls[0].value, 141);

@@ -65,6 +65,9 @@ public:
     void offerOnly640x480(bool on = true);
     // Sets of this control (by its V4L2 name, e.g. "Brightness") fail with EINVAL.
     void refuseControl(const std::string& name, bool on = true);
+    // Only the first set of this control in each run of the program fails so: a value that a
+    // second try gets in.
+    void refuseControlOnce(const std::string& name, bool on = true);
 
     // Every VIDIOC_S_CTRL so far, oldest first: "NAME=VALUE" (the value in force after it) or
     // "NAME=VALUE refused" (the value asked for).
@@ -81,4 +84,5 @@ private:
     bool unplugged_ = false;
     bool only640x480_ = false;
     std::set<std::string> refused_;
+    std::set<std::string> refusedOnce_;
 };

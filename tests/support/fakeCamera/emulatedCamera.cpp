@@ -178,6 +178,8 @@ void EmulatedCamera::refreshFaults() {
                 next.node = std::atoi(line.c_str() + 5);
             } else if (line.compare(0, 7, "refuse ") == 0) {
                 next.refused.insert(line.substr(7));
+            } else if (line.compare(0, 12, "refuse-once ") == 0) {
+                next.refusedOnce.insert(line.substr(12));
             } else {
                 std::fprintf(stderr, "fake camera: unknown fault \"%s\"\n", line.c_str());
             }
@@ -536,6 +538,7 @@ int EmulatedCamera::setControl(void* arg) {
     // The camera itself answers "wrong state" for a control its automatic master governs.
     if (!error && isInactive(*c)) error = -EACCES;
     if (!error && faults_.refused.count(c->name)) error = -EINVAL;
+    if (!error && faults_.refusedOnce.count(c->name) && refusedAlready_.insert(c->name).second) error = -EINVAL;
     if (error) {
         logControlSet(*c, asked, true);
         return error;

@@ -16,6 +16,7 @@
 //   node M             the camera sits at /dev/videoM (a change is an unplug and a plug at M)
 //   only-640x480       no 320 x 240: formats are negotiated to 640 x 480 from then on
 //   refuse NAME        setting the control NAME fails with EINVAL (the camera answers "invalid value")
+//   refuse-once NAME   only the first set of NAME in this process fails so
 // A camera that comes back (unplug removed, or a new node) starts afresh: default controls and
 // format, new descriptors needed. Control values live in the process: each start begins at defaults.
 // Answers where callers look at errno, as the UVC driver gives them: ENODEV once unplugged; EBUSY
@@ -52,6 +53,7 @@ struct Faults {
     bool only640x480 = false;
     int node = -1;  // -1: FAKE_CAMERA_NODE
     std::set<std::string> refused;
+    std::set<std::string> refusedOnce;
 };
 
 class EmulatedCamera {
@@ -145,6 +147,8 @@ private:
     unsigned generation_ = 1;
     std::map<int, Handle> handles_;
     std::vector<Control> controls_;
+    // The controls whose one refusal (refuse-once) has been given.
+    std::set<std::string> refusedAlready_;
     uint32_t width_ = 640, height_ = 480;
     int owner_ = -1;
 
