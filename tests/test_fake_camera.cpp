@@ -328,11 +328,12 @@ TEST_F(FakeCameraTest, FakeCamera_StreamAnswersAsTheUvcDriverUntilUnplugged) {
     EXPECT_EQ(yuyv[3], fakeCamera::kBlack.v);
     EXPECT_FALSE(readable(fd, 0));
     EXPECT_EQ(result(ioctl(fd, VIDIOC_DQBUF, &buffer)), EAGAIN);
-    ASSERT_EQ(ioctl(fd, VIDIOC_QBUF, &buffer), 0);
 
+    // With no buffer queued, only the unplug can make the descriptors readable; the camera sees it
+    // at its next frame time, with no call from here.
     camera().unplug();
     EXPECT_TRUE(readable(fd, 2000));
-    EXPECT_TRUE(readable(other, 0));
+    EXPECT_TRUE(readable(other, 2000));
     v4l2_capability cap{};
     EXPECT_EQ(result(ioctl(fd, VIDIOC_DQBUF, &buffer)), ENODEV);
     EXPECT_EQ(result(ioctl(other, VIDIOC_QUERYCAP, &cap)), ENODEV);
