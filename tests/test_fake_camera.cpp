@@ -137,6 +137,7 @@ TEST_F(FakeCameraTest, FakeCamera_OpenCvReadsTheMovingPatternAt320x240) {
     }
 }
 
+// A camera named and placed otherwise, telling every call on stderr.
 class FakeCameraNamedTest : public FakeCameraTest {
 protected:
     FakeCameraDevice::Options options() override {
@@ -144,6 +145,7 @@ protected:
         o.node = 3;
         o.card = "Desk Camera";
         o.input = "Input 2";
+        o.debug = true;
         return o;
     }
 };
@@ -382,7 +384,7 @@ TEST_F(FakeCameraTest, FakeCamera_KitSourceWaitsOutAStall) {
     EXPECT_FALSE(source.isLost());
 }
 
-TEST_F(FakeCameraTest, FakeCamera_KitSourceSeesAnUnplugAtOnceAndThePlugBack) {
+TEST_F(FakeCameraNamedTest, FakeCamera_KitSourceSeesAnUnplugAtOnceAndThePlugBack) {
     if (ranUnderCamera()) return;
     openKitCamera();
     long frame = -1;

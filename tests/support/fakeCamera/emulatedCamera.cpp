@@ -196,12 +196,17 @@ void EmulatedCamera::refreshFaults() {
     const int oldNode = nodeNumber();
     faults_ = next;
     const bool moved = nodeNumber() != oldNode;
-    if (wasPresent && (faults_.unplugged || moved)) unplug();
-    if (!faults_.unplugged && (!wasPresent || moved)) plugIn();
+    if (wasPresent && (faults_.unplugged || moved)) {
+        unplug();
+        if (debug_) std::fprintf(stderr, "fake camera: unplugged from /dev/video%d\n", oldNode);
+    }
+    if (!faults_.unplugged && (!wasPresent || moved)) {
+        plugIn();
+        if (debug_) std::fprintf(stderr, "fake camera: plugged in at /dev/video%d\n", nodeNumber());
+    }
 }
 
 void EmulatedCamera::unplug() {
-    if (debug_) std::fprintf(stderr, "fake camera: unplugged from %s\n", nodePath().c_str());
     // Every descriptor of this camera becomes readable for good; their calls fail from now on.
     for (auto& [fd, handle] : handles_) {
         if (handle.generation != generation_) continue;
@@ -223,17 +228,10 @@ void EmulatedCamera::plugIn() {
     width_ = kSizes[0].width;
     height_ = kSizes[0].height;
     owner_ = -1;
-    if (debug_) std::fprintf(stderr, "fake camera: plugged in at %s\n", nodePath().c_str());
 }
 
 // ---------------------------------------------------------------------------------------------
 // The node and its descriptors.
-
-std::string EmulatedCamera::nodePath() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    refreshFaults();
-    return "/dev/video" + std::to_string(nodeNumber());
-}
 
 int EmulatedCamera::node() {
     std::lock_guard<std::mutex> lock(mutex_);

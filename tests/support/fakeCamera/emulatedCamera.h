@@ -65,8 +65,6 @@ public:
     bool isNodePath(const char* path);
     // The N of /dev/videoN.
     int node();
-    // The node path, even while unplugged ("/dev/videoN").
-    std::string nodePath();
     // The node's entry name in /dev ("videoN"), or "" while the camera is unplugged.
     std::string listedName();
 
