@@ -141,13 +141,13 @@ void colorTracking::update() {
 
     colorImg.setFromPixels(pixels, camWidth, camHeight);
     grayImg = colorImg;
-    grayWarped.warpIntoMe(grayImg, warpSrc.get(), warpDst.get());
     // A copy converted in place, in one step.
     hsvImg.convertRgbToHsv(colorImg);
     hsvImg.convertToGrayscalePlanarImages(hueImg, satImg, briImg);
     buildMask();
     maskImg.dilate();
-    maskWarped.warpIntoMe(maskImg, warpSrc.get(), warpDst.get());
+    // Both warps share the corners: one pass over one map warps grayImg and maskImg.
+    grayWarped.warpIntoMe(grayImg, maskWarped, maskImg, warpSrc.get(), warpDst.get());
     finder.findContours(maskWarped, kMinBlobArea, camWidth * camHeight / 2, kMaxBlobs, false, true);
     projection.reset();
     for (int i = 0; i < finder.blobCount; ++i) {
