@@ -80,5 +80,5 @@ public:
     bool bShowCamera = true;
 
 private:
-    void buildMask();
+    void buildPlanesAndMask();
 };
