@@ -1,11 +1,11 @@
 // One colorTracking::update() at 320 x 240 with a non-identity quadrilateral, blobs and markers
 // included, side by side with a reference that does the same work with OpenCV's calls written out
 // (cvtColor, split, inRange, dilate, warpPerspective twice, findContours and the record measures).
-// Frames: a few matching blobs, all black, about 200 small blobs (seeded). Goal: at most 0.75x the
+// Frames: a few matching blobs, all black, about 200 small blobs (seeded). Goal: at most 0.45x the
 // reference on each frame, the same bytes in every image, record and marker, and no heap allocation
 // per frame outside the blob records and their points. The allocations it prints beside those of the
-// points are OpenCV's own transient buffers inside dilate, remap, inRange and findContours (the
-// reference makes them too); the tracker's and the kit's code allocates nothing per frame.
+// points are OpenCV's own transient buffers inside dilate and findContours (the reference makes them
+// too); the tracker's and the kit's code allocates nothing per frame.
 //
 // Ends with the line "update ratio ours/reference: R", R the largest of the frames' ratios of the
 // median times. With --frames=N --only=ours|reference it runs N updates of each frame untimed, for
