@@ -33,9 +33,9 @@ int vectorFixed(double v) {
 }
 
 // remap's bilinear weights for 8-bit images are (32 - fx)(32 - fy), fx(32 - fy), (32 - fx)fy and
-// fx fy, times 32, over 2^15, fx and fy the fractions in 1/32 pixel, rounded half up. All are whole
-// multiples of 32 (the top-left weight of a whole-pixel point, 2^15, is stored as 2^15 - 1, which
-// rounds every byte the same), so the same sums come out of the products over 2^10.
+// fx fy, times 32, over 2^15, fx and fy the fractions in 1/32 pixel, the sum rounded half up. Every
+// weight is a whole multiple of 32, so the products alone over 2^10 round to the same bytes (the
+// tests compare them with warpPerspective's over every fraction).
 constexpr int kWeightShift = 10;
 constexpr int kWeightHalf = 1 << (kWeightShift - 1);
 // The index of a pixel whose four neighbours lie outside the source: weights 0, value 0.
