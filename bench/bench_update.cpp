@@ -335,6 +335,10 @@ int main(int argc, char** argv) {
     }
     benchmark::RegisterBenchmark("warp/onePass", warpOnePass)->Repetitions(9)->MinTime(0.2)->DisplayAggregatesOnly(true);
     benchmark::RegisterBenchmark("warp/twoCalls", warpTwoCalls)->Repetitions(9)->MinTime(0.2)->DisplayAggregatesOnly(true);
+    // The repetitions of every benchmark run shuffled together, so that ours and the reference meet the
+    // same drift of a shared machine's load and their ratio holds; a flag given on the command line wins.
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     MedianReporter reporter;
