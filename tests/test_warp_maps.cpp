@@ -136,6 +136,22 @@ TEST(PerspectiveMaps, PairWarpsInPlace) {
     EXPECT_TRUE(sameBytes(b, expectB));
 }
 
+// One set of maps serving sources of changing sizes: the pass follows each source's size.
+TEST(PerspectiveMaps, PairFollowsTheSourceSize) {
+    const cv::Size into(kWidth, kHeight);
+    cv::Mat m = transformOf({{20, 10}, {300, 30}, {310, 230}, {5, 200}}, into);
+    ofxCvPerspectiveMaps maps;
+    maps.build(m, into);
+    const cv::Size sizes[] = {{320, 240}, {160, 120}, {400, 300}, {320, 240}};
+    unsigned seed = 20;
+    for (cv::Size from : sizes) {
+        cv::Mat a = noise(from, CV_8UC1, seed++), b = noise(from, CV_8UC1, seed++);
+        cv::Mat outA(into, CV_8UC1), outB(into, CV_8UC1);
+        maps.applyPair(a, b, outA, outB);
+        EXPECT_TRUE(sameBytes(outA, warped(a, m, into)) && sameBytes(outB, warped(b, m, into))) << "from " << from;
+    }
+}
+
 // A corner dragged across frames, as the operator does it: each frame's warp matches warpPerspective
 // with that frame's transform, and a still frame after the drag keeps matching. Images of other sizes
 // than the tracker's, grey and colour, warp the same way.
