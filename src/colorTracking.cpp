@@ -191,7 +191,8 @@ void colorTracking::buildPlanesAndMask() {
     ofxCvGrayscaleImage* planeImages[3] = {&hueImg, &satImg, &briImg};
     const cv::Mat hsv = hsvImg.roiView();
     bool sized = hsvImg.bAllocated && maskImg.bAllocated && maskImg.roiView().size() == hsv.size();
-    for (ofxCvGrayscaleImage* image : planeImages) sized = sized && image->bAllocated && image->roiView().size() == hsv.size();
+    for (ofxCvGrayscaleImage* image : planeImages)
+        sized = sized && image->bAllocated && image->roiView().size() == hsv.size();
     if (!sized) {
         hsvImg.convertToGrayscalePlanarImages(hueImg, satImg, briImg);
         return;

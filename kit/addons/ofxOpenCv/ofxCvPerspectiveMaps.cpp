@@ -67,8 +67,10 @@ void pairRowScalar(const uchar* pairs, int pairStep, const int* offsets, const u
         const uchar* t = pairs + offsets[x];
         const uchar* u = t + pairStep;
         const short* w = kPairWeights.w[weights[x]];
-        a[x] = static_cast<uchar>((t[0] * w[0] + t[1] * w[1] + u[0] * w[4] + u[1] * w[5] + kWeightHalf) >> kWeightShift);
-        b[x] = static_cast<uchar>((t[2] * w[2] + t[3] * w[3] + u[2] * w[6] + u[3] * w[7] + kWeightHalf) >> kWeightShift);
+        const int sumA = t[0] * w[0] + t[1] * w[1] + u[0] * w[4] + u[1] * w[5];
+        const int sumB = t[2] * w[2] + t[3] * w[3] + u[2] * w[6] + u[3] * w[7];
+        a[x] = static_cast<uchar>((sumA + kWeightHalf) >> kWeightShift);
+        b[x] = static_cast<uchar>((sumB + kWeightHalf) >> kWeightShift);
     }
 }
 
@@ -246,7 +248,8 @@ void ofxCvPerspectiveMaps::buildPairOffsets(cv::Size source) {
 }
 
 void ofxCvPerspectiveMaps::fillPairs(const cv::Mat& srcA, const cv::Mat& srcB) {
-    for (int y = 0; y < srcA.rows; ++y) fillPairRow(srcA.ptr<uchar>(y), srcB.ptr<uchar>(y), srcA.cols, pairs_.ptr<uchar>(y + 1));
+    for (int y = 0; y < srcA.rows; ++y)
+        fillPairRow(srcA.ptr<uchar>(y), srcB.ptr<uchar>(y), srcA.cols, pairs_.ptr<uchar>(y + 1));
 }
 
 void ofxCvPerspectiveMaps::applyPair(const cv::Mat& srcA, const cv::Mat& srcB, cv::Mat& dstA, cv::Mat& dstB,
