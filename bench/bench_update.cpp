@@ -1,14 +1,15 @@
 // One colorTracking::update() at 320 x 240 with a non-identity quadrilateral, blobs and markers
 // included, side by side with a reference that does the same work with OpenCV's calls written out
 // (cvtColor, split, inRange, dilate, warpPerspective twice, findContours and the record measures).
-// Frames: a few matching blobs, all black, about 200 small blobs (seeded). Goal: at most 0.75x the
+// Frames: a few matching blobs, all black, about 200 small blobs (seeded). Goal: at most 0.45x the
 // reference on each frame, the same bytes in every image, record and marker, and no heap allocation
 // per frame outside the blob records and their points. The allocations it prints beside those of the
-// points are OpenCV's own transient buffers inside dilate, remap, inRange and findContours (the
-// reference makes them too); the tracker's and the kit's code allocates nothing per frame.
+// points are OpenCV's own transient buffers inside dilate and findContours (the reference makes them
+// too); the tracker's and the kit's code allocates nothing per frame.
 //
-// Ends with the line "update ratio ours/reference: R", R the largest of the frames' ratios of the
-// median times. With --frames=N --only=ours|reference it runs N updates of each frame untimed, for
+// Also times the warp step alone, the grey image and the mask in one pass against two warpIntoMe
+// calls. Ends with the line "update ratio ours/reference: R", R the largest of the frames' ratios of
+// the median times. With --frames=N --only=ours|reference it runs N updates of each frame untimed, for
 // counting instructions with callgrind (see the README).
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -190,6 +191,33 @@ void run(benchmark::State& state, const std::string& frameName) {
     for (auto _ : state) pipeline.update();
 }
 
+// ---- the warp step alone: the grey image and the mask warped in one pass, or by two calls ----
+
+struct WarpStep {
+    ofxCvGrayscaleImage gray, mask, grayWarped, maskWarped;
+    ofVec3f src[4], dst[4] = {{0, 0, 0}, {kWidth, 0, 0}, {kWidth, kHeight, 0}, {0, kHeight, 0}};
+    WarpStep() {
+        for (ofxCvGrayscaleImage* image : {&gray, &mask, &grayWarped, &maskWarped}) image->allocate(kWidth, kHeight);
+        cv::randu(gray.getCvImage(), 0, 256);
+        cv::Mat(cv::Mat::zeros(kHeight, kWidth, CV_8UC1)).copyTo(mask.getCvImage());
+        mask.getCvImage()(cv::Rect(40, 30, 120, 90)).setTo(255);
+        for (int k = 0; k < 4; ++k) src[k].set(float(kCorners[2 * k]), float(kCorners[2 * k + 1]), 0);
+    }
+};
+
+void warpOnePass(benchmark::State& state) {
+    WarpStep w;
+    for (auto _ : state) w.grayWarped.warpIntoMe(w.gray, w.maskWarped, w.mask, w.src, w.dst);
+}
+
+void warpTwoCalls(benchmark::State& state) {
+    WarpStep w;
+    for (auto _ : state) {
+        w.grayWarped.warpIntoMe(w.gray, w.src, w.dst);
+        w.maskWarped.warpIntoMe(w.mask, w.src, w.dst);
+    }
+}
+
 // ---- checks printed beside the times ----
 
 bool same(const cv::Mat& a, const cv::Mat& b) { return a.size() == b.size() && cv::norm(a, b, cv::NORM_INF) == 0; }
@@ -305,6 +333,12 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("ours/" + frame).c_str(), run<Ours>, frame)->Repetitions(9)->MinTime(0.2)->DisplayAggregatesOnly(true);
         benchmark::RegisterBenchmark(("reference/" + frame).c_str(), run<Reference>, frame)->Repetitions(9)->MinTime(0.2)->DisplayAggregatesOnly(true);
     }
+    benchmark::RegisterBenchmark("warp/onePass", warpOnePass)->Repetitions(9)->MinTime(0.2)->DisplayAggregatesOnly(true);
+    benchmark::RegisterBenchmark("warp/twoCalls", warpTwoCalls)->Repetitions(9)->MinTime(0.2)->DisplayAggregatesOnly(true);
+    // The repetitions of every benchmark run shuffled together, so that ours and the reference meet the
+    // same drift of a shared machine's load and their ratio holds; a flag given on the command line wins.
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     MedianReporter reporter;
@@ -323,6 +357,9 @@ int main(int argc, char** argv) {
         worst = std::max(worst, ratio);
         std::fprintf(out, "%-9s ours/reference: %.2f\n", name, ratio);
     }
+    auto one = reporter.medians.find("warp/onePass"), two = reporter.medians.find("warp/twoCalls");
+    if (one != reporter.medians.end() && two != reporter.medians.end())
+        std::fprintf(out, "warp of two images, one pass/two calls: %.2f\n", one->second / two->second);
     if (worst > 0) {
         std::fprintf(out, "update ratio ours/reference: %.2f\n", worst);
     } else {

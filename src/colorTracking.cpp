@@ -1,6 +1,7 @@
 #include "colorTracking.h"
 
 #include <opencv2/core.hpp>
+#include <opencv2/core/hal/intrin.hpp>
 
 #include <cstdint>
 #include <limits>
@@ -28,18 +29,47 @@ const ValueLine kValueLines[6] = {
 };
 
 // A target +/- half-width range as bounds on an 8-bit channel, formed in 64 bits so that no
-// value the settings file can hold overflows. Empty when no byte value lies within it.
+// value the settings file can hold overflows; low above high when no byte value lies within it.
 struct ByteRange {
-    int low;
-    int high;
-    bool empty;
+    uchar low;
+    uchar high;
 };
 
 ByteRange byteRange(int target, int halfWidth) {
     int64_t low = static_cast<int64_t>(target) - halfWidth;
     int64_t high = static_cast<int64_t>(target) + halfWidth;
-    if (low > high || high < 0 || low > 255) return {0, 0, true};
-    return {static_cast<int>(low < 0 ? 0 : low), static_cast<int>(high > 255 ? 255 : high), false};
+    if (low > high || high < 0 || low > 255) return {1, 0};
+    return {static_cast<uchar>(low < 0 ? 0 : low), static_cast<uchar>(high > 255 ? 255 : high)};
+}
+
+bool within(uchar v, ByteRange r) { return r.low <= v && v <= r.high; }
+
+// One row of n HSV pixels into its three planes and its mask, 255 where all three channels lie
+// within their ranges, else 0: 16 pixels at a time where the build has vector code, the rest one by one.
+void splitAndTestRow(const uchar* hsv, uchar* planes[3], uchar* mask, int n, const ByteRange ranges[3]) {
+    int i = 0;
+#if CV_SIMD128
+    cv::v_uint8x16 low[3], high[3];
+    for (int c = 0; c < 3; ++c) {
+        low[c] = cv::v_setall_u8(ranges[c].low);
+        high[c] = cv::v_setall_u8(ranges[c].high);
+    }
+    for (; i + 16 <= n; i += 16) {
+        cv::v_uint8x16 v[3];
+        cv::v_load_deinterleave(hsv + 3 * i, v[0], v[1], v[2]);
+        cv::v_uint8x16 in = cv::v_setall_u8(0xFF);
+        for (int c = 0; c < 3; ++c) {
+            cv::v_store(planes[c] + i, v[c]);
+            in = in & (v[c] >= low[c]) & (v[c] <= high[c]);
+        }
+        cv::v_store(mask + i, in);
+    }
+#endif
+    for (; i < n; ++i) {
+        const uchar* p = hsv + 3 * i;
+        for (int c = 0; c < 3; ++c) planes[c][i] = p[c];
+        mask[i] = within(p[0], ranges[0]) && within(p[1], ranges[1]) && within(p[2], ranges[2]) ? 255 : 0;
+    }
 }
 
 // The view keys, each choosing the image drawn at the origin.
@@ -150,13 +180,12 @@ void colorTracking::update() {
 
     colorImg.setFromPixels(pixels, camWidth, camHeight);
     grayImg = colorImg;
-    grayWarped.warpIntoMe(grayImg, warpSrc.get(), warpDst.get());
     // A copy converted in place, in one step.
     hsvImg.convertRgbToHsv(colorImg);
-    hsvImg.convertToGrayscalePlanarImages(hueImg, satImg, briImg);
-    buildMask();
+    buildPlanesAndMask();
     maskImg.dilate();
-    maskWarped.warpIntoMe(maskImg, warpSrc.get(), warpDst.get());
+    // Both warps share the corners: one pass over one map warps grayImg and maskImg.
+    grayWarped.warpIntoMe(grayImg, maskWarped, maskImg, warpSrc.get(), warpDst.get());
     finder.findContours(maskWarped, kMinBlobArea, camWidth * camHeight / 2, kMaxBlobs, false, true);
     projection.reset();
     for (int i = 0; i < finder.blobCount; ++i) {
@@ -164,19 +193,27 @@ void colorTracking::update() {
     }
 }
 
-// 255 where hue, saturation and brightness each lie within target +/- half-width (ends included,
-// hue not wrapped), else 0. The three planes are hsvImg's channels, so one range test over the
-// HSV image gives the same bytes as testing the planes pixel by pixel.
-void colorTracking::buildMask() {
-    ByteRange h = byteRange(hue, anchoHue);
-    ByteRange s = byteRange(sat, anchoSat);
-    ByteRange b = byteRange(bri, anchoBri);
-    cv::Mat mask = maskImg.roiView();
-    if (h.empty || s.empty || b.empty) {
-        mask.setTo(cv::Scalar::all(0));
-    } else {
-        cv::inRange(hsvImg.roiView(), cv::Scalar(h.low, s.low, b.low), cv::Scalar(h.high, s.high, b.high), mask);
+// hueImg, satImg and briImg from hsvImg's channels and, in the same pass, maskImg: 255 where hue,
+// saturation and brightness each lie within target +/- half-width (ends included, hue not wrapped),
+// else 0. Images of other sizes go to the kit's split, which reports them, and leave the mask alone.
+void colorTracking::buildPlanesAndMask() {
+    ofxCvGrayscaleImage* planeImages[3] = {&hueImg, &satImg, &briImg};
+    const cv::Mat hsv = hsvImg.roiView();
+    bool sized = hsvImg.bAllocated && maskImg.bAllocated && maskImg.roiView().size() == hsv.size();
+    for (ofxCvGrayscaleImage* image : planeImages)
+        sized = sized && image->bAllocated && image->roiView().size() == hsv.size();
+    if (!sized) {
+        hsvImg.convertToGrayscalePlanarImages(hueImg, satImg, briImg);
+        return;
     }
+    const ByteRange ranges[3] = {byteRange(hue, anchoHue), byteRange(sat, anchoSat), byteRange(bri, anchoBri)};
+    cv::Mat planes[3] = {hueImg.roiView(), satImg.roiView(), briImg.roiView()};
+    cv::Mat mask = maskImg.roiView();
+    for (int y = 0; y < hsv.rows; ++y) {
+        uchar* rows[3] = {planes[0].ptr<uchar>(y), planes[1].ptr<uchar>(y), planes[2].ptr<uchar>(y)};
+        splitAndTestRow(hsv.ptr<uchar>(y), rows, mask.ptr<uchar>(y), hsv.cols, ranges);
+    }
+    for (ofxCvGrayscaleImage* image : planeImages) image->flagImageChanged();
     maskImg.flagImageChanged();
 }
 

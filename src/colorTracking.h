@@ -81,5 +81,5 @@ public:
     bool bShowCamera = true;
 
 private:
-    void buildMask();
+    void buildPlanesAndMask();
 };

@@ -1,4 +1,5 @@
-// The warp's reusable source maps against cv::warpPerspective: the same bytes for any quadrilateral.
+// The warp's reusable source maps against cv::warpPerspective: the same bytes for any quadrilateral,
+// one image at a time and two in one pass.
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
@@ -7,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "logCapture.h"
 #include "ofxCvPerspectiveMaps.h"
 #include "ofxOpenCv.h"
 
@@ -44,6 +46,14 @@ int differences(const cv::Mat& transform, cv::Size size, const ofxCvPerspectiveM
     }
     return wrong;
 }
+
+cv::Mat warped(const cv::Mat& src, const cv::Mat& transform, cv::Size size) {
+    cv::Mat out;
+    cv::warpPerspective(src, out, transform, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    return out;
+}
+
+bool sameBytes(const cv::Mat& a, const cv::Mat& b) { return a.size() == b.size() && cv::norm(a, b, cv::NORM_INF) == 0; }
 
 std::vector<std::vector<cv::Point2f>> quads() {
     std::vector<std::vector<cv::Point2f>> q = {
@@ -83,6 +93,62 @@ TEST(PerspectiveMaps, SameBytesAsWarpPerspectiveForEveryQuadrilateral) {
         maps.build(m, cv::Size(kWidth, kHeight));
         EXPECT_EQ(differences(m, cv::Size(kWidth, kHeight), maps), 0) << "quadrilateral " << index;
         ++index;
+    }
+}
+
+// Two grey images in one pass, with the vector code and with the scalar code alone: each output the
+// bytes of its own warpPerspective, borders included, for every quadrilateral; sources of other sizes
+// than the destination's and widths that leave a scalar rest after the vector runs.
+TEST(PerspectiveMaps, PairGivesTheBytesOfTwoWarpPerspectiveCalls) {
+    struct Case {
+        cv::Size from, into;
+    };
+    const Case cases[] = {{{320, 240}, {320, 240}}, {{160, 120}, {333, 251}}, {{321, 17}, {37, 5}}, {{1, 1}, {19, 3}}};
+    for (const Case& c : cases) {
+        cv::Mat a = noise(c.from, CV_8UC1, 5), b = noise(c.from, CV_8UC1, 6);
+        ofxCvPerspectiveMaps maps;
+        int index = 0;
+        for (const auto& quad : quads()) {
+            cv::Mat m = transformOf(quad, c.into);
+            maps.build(m, c.into);
+            cv::Mat expectA = warped(a, m, c.into), expectB = warped(b, m, c.into);
+            for (bool scalarOnly : {false, true}) {
+                cv::Mat outA(c.into, CV_8UC1, cv::Scalar(77)), outB(c.into, CV_8UC1, cv::Scalar(77));
+                maps.applyPair(a, b, outA, outB, scalarOnly);
+                ASSERT_TRUE(sameBytes(outA, expectA) && sameBytes(outB, expectB))
+                    << c.from << " into " << c.into << ", quadrilateral " << index << (scalarOnly ? ", scalar" : "");
+            }
+            ++index;
+        }
+    }
+}
+
+// A destination that is also a source: the pass reads both sources whole before it writes.
+TEST(PerspectiveMaps, PairWarpsInPlace) {
+    const cv::Size size(kWidth, kHeight);
+    cv::Mat a = noise(size, CV_8UC1, 8), b = noise(size, CV_8UC1, 9);
+    cv::Mat m = transformOf({{20, 10}, {300, 30}, {310, 230}, {5, 200}}, size);
+    cv::Mat expectA = warped(a, m, size), expectB = warped(b, m, size);
+    ofxCvPerspectiveMaps maps;
+    maps.build(m, size);
+    maps.applyPair(a, b, a, b);
+    EXPECT_TRUE(sameBytes(a, expectA));
+    EXPECT_TRUE(sameBytes(b, expectB));
+}
+
+// One set of maps serving sources of changing sizes: the pass follows each source's size.
+TEST(PerspectiveMaps, PairFollowsTheSourceSize) {
+    const cv::Size into(kWidth, kHeight);
+    cv::Mat m = transformOf({{20, 10}, {300, 30}, {310, 230}, {5, 200}}, into);
+    ofxCvPerspectiveMaps maps;
+    maps.build(m, into);
+    const cv::Size sizes[] = {{320, 240}, {160, 120}, {400, 300}, {320, 240}};
+    unsigned seed = 20;
+    for (cv::Size from : sizes) {
+        cv::Mat a = noise(from, CV_8UC1, seed++), b = noise(from, CV_8UC1, seed++);
+        cv::Mat outA(into, CV_8UC1), outB(into, CV_8UC1);
+        maps.applyPair(a, b, outA, outB);
+        EXPECT_TRUE(sameBytes(outA, warped(a, m, into)) && sameBytes(outB, warped(b, m, into))) << "from " << from;
     }
 }
 
@@ -127,4 +193,65 @@ TEST(PerspectiveMaps, WarpIntoMeFollowsACornerDragForAnySizes) {
                 << c.from << " into " << c.into << ", frame " << frame;
         }
     }
+}
+
+// The two-image warpIntoMe as the tracker calls it, over a corner drag: both destinations the bytes of
+// their own warpPerspective each frame, the maps following the corners.
+TEST(PerspectiveMaps, WarpIntoMeOfTwoImagesFollowsACornerDrag) {
+    ofxCvGrayscaleImage grey, mask, greyWarped, maskWarped;
+    for (ofxCvGrayscaleImage* image : {&grey, &mask, &greyWarped, &maskWarped}) image->allocate(kWidth, kHeight);
+    noise(cv::Size(kWidth, kHeight), CV_8UC1, 10).copyTo(grey.getCvImage());
+    cv::Mat binary = noise(cv::Size(kWidth, kHeight), CV_8UC1, 11) > 128;
+    binary.copyTo(mask.getCvImage());
+    ofVec3f src[4] = {{0, 0, 0}, {kWidth, 0, 0}, {kWidth, kHeight, 0}, {0, kHeight, 0}};
+    const ofVec3f dst[4] = {{0, 0, 0}, {kWidth, 0, 0}, {kWidth, kHeight, 0}, {0, kHeight, 0}};
+    for (int frame = 0; frame < 30; ++frame) {
+        int step = std::min(frame, 20);
+        src[0].set(float(4 * step), float(3 * step), 0);
+        greyWarped.warpIntoMe(grey, maskWarped, mask, src, dst);
+        std::vector<cv::Point2f> quad;
+        for (const ofVec3f& p : src) quad.emplace_back(p.x, p.y);
+        cv::Mat m = transformOf(quad, cv::Size(kWidth, kHeight));
+        ASSERT_TRUE(sameBytes(greyWarped.getCvImage(), warped(grey.getCvImage(), m, cv::Size(kWidth, kHeight))))
+            << "frame " << frame;
+        ASSERT_TRUE(sameBytes(maskWarped.getCvImage(), warped(mask.getCvImage(), m, cv::Size(kWidth, kHeight))))
+            << "frame " << frame;
+    }
+}
+
+// Pairs that one pass cannot take (a colour pair, sources of two sizes) warp as two calls, and a pair
+// of mismatched types logs the usual error and leaves its destination alone, the other pair warped.
+TEST(PerspectiveMaps, WarpIntoMeOfTwoImagesFallsBackToTwoWarps) {
+    const ofVec3f src[4] = {{20, 10, 0}, {300, 30, 0}, {310, 230, 0}, {5, 200, 0}};
+    const ofVec3f dst[4] = {{0, 0, 0}, {kWidth, 0, 0}, {kWidth, kHeight, 0}, {0, kHeight, 0}};
+    const cv::Size size(kWidth, kHeight);
+    cv::Mat m = transformOf({{20, 10}, {300, 30}, {310, 230}, {5, 200}}, size);
+
+    ofxCvGrayscaleImage grey, greyWarped, smallGrey, smallWarped;
+    ofxCvColorImage colour, colourWarped;
+    grey.allocate(kWidth, kHeight);
+    greyWarped.allocate(kWidth, kHeight);
+    smallGrey.allocate(160, 120);
+    smallWarped.allocate(kWidth, kHeight);
+    colour.allocate(kWidth, kHeight);
+    colourWarped.allocate(kWidth, kHeight);
+    noise(size, CV_8UC1, 12).copyTo(grey.getCvImage());
+    noise(cv::Size(160, 120), CV_8UC1, 13).copyTo(smallGrey.getCvImage());
+    noise(size, CV_8UC3, 14).copyTo(colour.getCvImage());
+
+    greyWarped.warpIntoMe(grey, colourWarped, colour, src, dst);
+    EXPECT_TRUE(sameBytes(greyWarped.getCvImage(), warped(grey.getCvImage(), m, size)));
+    EXPECT_TRUE(sameBytes(colourWarped.getCvImage(), warped(colour.getCvImage(), m, size)));
+
+    greyWarped.warpIntoMe(grey, smallWarped, smallGrey, src, dst);
+    EXPECT_TRUE(sameBytes(greyWarped.getCvImage(), warped(grey.getCvImage(), m, size)));
+    EXPECT_TRUE(sameBytes(smallWarped.getCvImage(), warped(smallGrey.getCvImage(), m, size)));
+
+    LogCapture log;
+    greyWarped.getCvImage().setTo(9);
+    colourWarped.getCvImage().setTo(9);
+    greyWarped.warpIntoMe(colour, colourWarped, colour, src, dst);
+    EXPECT_EQ(log.count(OF_LOG_ERROR, "in warpIntoMe: mom image type has to match"), 1);
+    EXPECT_EQ(cv::countNonZero(greyWarped.getCvImage() != 9), 0);
+    EXPECT_TRUE(sameBytes(colourWarped.getCvImage(), warped(colour.getCvImage(), m, size)));
 }

@@ -2,8 +2,6 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include <cstring>
-
 #include "ofLog.h"
 
 ofxCvImage::~ofxCvImage() = default;
@@ -34,7 +32,7 @@ void ofxCvImage::clear() {
     roi_ = cv::Rect();
     width = height = 0;
     bAllocated = false;
-    warpValid_ = false;
+    warpMaps_.clear();
 }
 
 void ofxCvImage::set(int value) {
@@ -100,36 +98,44 @@ bool ofxCvImage::roiMatches(const ofxCvImage& other) const {
     return roi_.width == other.roi_.width && roi_.height == other.roi_.height;
 }
 
-void ofxCvImage::warpIntoMe(ofxCvImage& mom, const ofVec3f src[4], const ofVec3f dst[4]) {
-    if (mom.channels_ != channels_ || mom.mat_.depth() != mat_.depth() || !bAllocated || !mom.bAllocated) {
-        ofLogError() << className() << ": in warpIntoMe: mom image type has to match";
-        return;
-    }
-    float corners[16];
+bool ofxCvImage::warpMatches(const ofxCvImage& mom) const {
+    if (mom.channels_ == channels_ && mom.mat_.depth() == mat_.depth() && bAllocated && mom.bAllocated) return true;
+    ofLogError() << className() << ": in warpIntoMe: mom image type has to match";
+    return false;
+}
+
+void ofxCvImage::prepareWarp(const ofVec3f src[4], const ofVec3f dst[4]) {
+    cv::Point2f s[4], d[4];
     for (int i = 0; i < 4; ++i) {
-        corners[2 * i] = src[i].x;
-        corners[2 * i + 1] = src[i].y;
-        corners[8 + 2 * i] = dst[i].x;
-        corners[8 + 2 * i + 1] = dst[i].y;
+        s[i] = cv::Point2f(src[i].x, src[i].y);
+        d[i] = cv::Point2f(dst[i].x, dst[i].y);
     }
+    warpMaps_.buildFor(s, d, roi_.size());
+}
+
+void ofxCvImage::warpIntoMe(ofxCvImage& mom, const ofVec3f src[4], const ofVec3f dst[4]) {
+    if (!warpMatches(mom)) return;
+    prepareWarp(src, dst);
     cv::Mat out = roiView();
-    // The transform changes only when a corner moves: it and its per-pixel source maps are made once
-    // per change (or per new destination size) and serve every later frame.
-    if (!warpValid_ || warpMaps_.size() != out.size() || std::memcmp(corners, warpCorners_, sizeof corners) != 0) {
-        cv::Point2f s[4], d[4];
-        for (int i = 0; i < 4; ++i) {
-            s[i] = cv::Point2f(corners[2 * i], corners[2 * i + 1]);
-            d[i] = cv::Point2f(corners[8 + 2 * i], corners[8 + 2 * i + 1]);
-        }
-        // SVD still yields a matrix for a degenerate quadrilateral; the matrix is kept in single precision.
-        cv::Mat solved = cv::getPerspectiveTransform(s, d, cv::DECOMP_SVD);
-        solved.convertTo(warpMatrix_, CV_32F);
-        warpMaps_.build(warpMatrix_, out.size());
-        std::memcpy(warpCorners_, corners, sizeof corners);
-        warpValid_ = true;
-    }
     warpMaps_.apply(mom.roiView(), out);
     flagImageChanged();
+}
+
+void ofxCvImage::warpIntoMe(ofxCvImage& mom, ofxCvImage& other, ofxCvImage& otherMom, const ofVec3f src[4],
+                            const ofVec3f dst[4]) {
+    const ofxCvImage* images[4] = {this, &mom, &other, &otherMom};
+    bool onePass = mom.roi_.size() == otherMom.roi_.size() && roi_.size() == other.roi_.size();
+    for (const ofxCvImage* image : images) onePass = onePass && image->channels_ == 1 && image->bAllocated;
+    if (!onePass) {
+        warpIntoMe(mom, src, dst);
+        other.warpIntoMe(otherMom, src, dst);
+        return;
+    }
+    prepareWarp(src, dst);
+    cv::Mat out = roiView(), otherOut = other.roiView();
+    warpMaps_.applyPair(mom.roiView(), otherMom.roiView(), out, otherOut);
+    flagImageChanged();
+    other.flagImageChanged();
 }
 
 void ofxCvImage::dilate() {

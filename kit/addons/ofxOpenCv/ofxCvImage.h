@@ -42,6 +42,11 @@ public:
     // the four dst corners; bilinear, destination pixels whose source lies outside get 0. The same
     // bytes as cv::warpPerspective with that transform in single precision.
     void warpIntoMe(ofxCvImage& mom, const ofVec3f src[4], const ofVec3f dst[4]);
+    // The same warp of mom into this image and of otherMom into other, both from this image's maps in
+    // one pass when all four are grey and the two sources, like the two destinations, agree in size;
+    // else two warpIntoMe calls. The bytes of two warpIntoMe calls either way.
+    void warpIntoMe(ofxCvImage& mom, ofxCvImage& other, ofxCvImage& otherMom, const ofVec3f src[4],
+                    const ofVec3f dst[4]);
     // One dilation with a 3 x 3 rectangle.
     void dilate();
     void flagImageChanged();
@@ -71,12 +76,14 @@ protected:
     cv::Rect roi_;
 
 private:
+    // Logs the error and says false when mom cannot be warped into this image.
+    bool warpMatches(const ofxCvImage& mom) const;
+    // The maps of the last warp's corners, remade when they or this image's size change.
+    void prepareWarp(const ofVec3f src[4], const ofVec3f dst[4]);
+
     cv::Mat scratch_;        // same size as the image; see scratchView()
     cv::Mat roiPixels_;      // unpadded copy of the ROI, when getPixels() cannot hand out the data itself
-    cv::Mat warpMatrix_;     // the transform of the last warp, the corners it was made from and its maps
     ofxCvPerspectiveMaps warpMaps_;
-    float warpCorners_[16] = {};
-    bool warpValid_ = false;
     ofTexture texture_;
     bool textureStale_ = true;
 };
