@@ -1,7 +1,8 @@
 // One frame of the debug display: colorTracking::draw() plus drawWarpIn() in a 1024 x 768 window
 // (under Xvfb, Mesa's software renderer), with unchanged images and after an update that changed
 // them, glFinish included so that the renderer's work counts. Goals: no texture upload of an
-// unchanged image, and update plus draw under 2 ms. Without an X display it says so and ends.
+// unchanged image and no remade value lines ("text/frame"), and update plus draw under 2 ms.
+// Without an X display it says so and ends.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
@@ -71,9 +72,12 @@ void unchanged(benchmark::State& state) {
     Display& d = display();
     d.drawFrame();
     long before = d.uploads();
+    long remakes = d.tracker.valueLines.remakeCount();
     for (auto _ : state) d.drawFrame();
     state.counters["uploads/frame"] = benchmark::Counter(static_cast<double>(d.uploads() - before),
                                                          benchmark::Counter::kAvgIterations);
+    state.counters["text/frame"] = benchmark::Counter(
+        static_cast<double>(d.tracker.valueLines.remakeCount() - remakes), benchmark::Counter::kAvgIterations);
 }
 
 void updateAndDraw(benchmark::State& state) {

@@ -4,7 +4,30 @@
 #include <GL/glx.h>
 
 namespace {
-GLenum formatFor(int channels) { return channels == 1 ? GL_LUMINANCE : GL_RGB; }
+GLenum formatFor(int channels) {
+    switch (channels) {
+        case 1: return GL_LUMINANCE;
+        case 4: return GL_RGBA;
+        default: return GL_RGB;
+    }
+}
+
+// Blending by source alpha, as the kit's alpha blending does, with an opaque current colour: an opaque
+// texel then blends to itself.
+bool blendChangesNothingForOpaqueTexels() {
+    if (!glIsEnabled(GL_BLEND)) return false;
+    GLint srcRgb = 0, dstRgb = 0, srcAlpha = 0, dstAlpha = 0, eqRgb = 0, eqAlpha = 0;
+    glGetIntegerv(GL_BLEND_SRC_RGB, &srcRgb);
+    glGetIntegerv(GL_BLEND_DST_RGB, &dstRgb);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &srcAlpha);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &dstAlpha);
+    glGetIntegerv(GL_BLEND_EQUATION_RGB, &eqRgb);
+    glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &eqAlpha);
+    GLfloat color[4] = {};
+    glGetFloatv(GL_CURRENT_COLOR, color);
+    return srcRgb == GL_SRC_ALPHA && srcAlpha == GL_SRC_ALPHA && dstRgb == GL_ONE_MINUS_SRC_ALPHA &&
+           dstAlpha == GL_ONE_MINUS_SRC_ALPHA && eqRgb == GL_FUNC_ADD && eqAlpha == GL_FUNC_ADD && color[3] == 1.0f;
+}
 }  // namespace
 
 bool ofTexture::contextAvailable() { return glXGetCurrentContext() != nullptr; }
@@ -47,6 +70,10 @@ void ofTexture::loadData(const unsigned char* pixels, int w, int h, int channels
 
 void ofTexture::draw(float x, float y, float w, float h) const {
     if (id_ == 0) return;
+    // Where blending would give the texels themselves, it is left out for the quad: the software
+    // renderer then need not read every pixel under it.
+    bool unblended = opaque_ && blendChangesNothingForOpaqueTexels();
+    if (unblended) glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, id_);
     // The current colour multiplies the texels, as for every other drawing.
@@ -59,4 +86,5 @@ void ofTexture::draw(float x, float y, float w, float h) const {
     glEnd();
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
+    if (unblended) glEnable(GL_BLEND);
 }

@@ -12,12 +12,19 @@ public:
     // True when this thread has a current OpenGL context to make textures in.
     static bool contextAvailable();
 
-    // channels 1 (grey) or 3 (RGB), 8 bits each; returns false when there is no GL context yet.
+    // channels 1 (grey), 3 (RGB) or 4 (RGBA), 8 bits each; returns false when there is no GL context yet.
+    // Mesa's drivers keep colour textures as four bytes a texel: RGB pixels are converted on every
+    // upload, RGBA ones copied as they are.
     bool allocate(int w, int h, int channels);
     bool isAllocated() const { return id_ != 0; }
     void loadData(const unsigned char* pixels, int w, int h, int channels);
     void draw(float x, float y, float w, float h) const;
     void clear();
+
+    unsigned int getId() const { return id_; }
+    // A promise that every texel's alpha is 255, as it is for grey and RGB textures: drawn in an opaque
+    // colour, the texture then covers what lies under it, blending or not.
+    void setOpaque(bool opaque) { opaque_ = opaque; }
 
     int getWidth() const { return width_; }
     int getHeight() const { return height_; }
@@ -29,5 +36,6 @@ private:
     int width_ = 0;
     int height_ = 0;
     int channels_ = 0;
+    bool opaque_ = false;
     long uploads_ = 0;
 };

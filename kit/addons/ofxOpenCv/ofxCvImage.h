@@ -77,6 +77,10 @@ private:
     ofxCvPerspectiveMaps warpMaps_;
     float warpCorners_[16] = {};
     bool warpValid_ = false;
+    // The texture holds grey images as they are and colour images as RGBA, uploaded only when stale.
+    int textureChannels() const;
+    void uploadTexture();
+    cv::Mat rgbaPixels_;  // a colour image's pixels as its texture takes them, four bytes a pixel
     ofTexture texture_;
     bool textureStale_ = true;
 };
