@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -90,10 +91,16 @@ void updateAndDraw(benchmark::State& state) {
     state.counters["uploads/frame"] = benchmark::Counter(static_cast<double>(d.uploads() - before),
                                                          benchmark::Counter::kAvgIterations);
 }
+
+// On a shared machine the renderer's threads wait for cores: the fastest repetition shows the frame's
+// own cost, the median what it costs under the machine's load.
+double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
 }  // namespace
 
-BENCHMARK(unchanged)->Unit(benchmark::kMicrosecond)->Repetitions(5)->DisplayAggregatesOnly(true);
-BENCHMARK(updateAndDraw)->Unit(benchmark::kMicrosecond)->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(unchanged)->Unit(benchmark::kMicrosecond)->Repetitions(5)->DisplayAggregatesOnly(true)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(updateAndDraw)->Unit(benchmark::kMicrosecond)->Repetitions(5)->DisplayAggregatesOnly(true)
+    ->ComputeStatistics("min", fastest);
 
 int main(int argc, char** argv) {
     const char* x = std::getenv("DISPLAY");
