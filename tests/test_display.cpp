@@ -1,4 +1,5 @@
 // The debug display of one frame, read back from a real GL window.
+#include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,7 +41,11 @@ TEST_F(DisplayTest, Display_ImagesStandAtTheirPlaces) {
     // The program's frames after the first start with blending on, as the value lines leave it.
     for (bool blending : {false, true}) {
         GlTestWindow& w = GlTestWindow::begin(1024, 768);
-        if (blending) ofEnableAlphaBlending();
+        if (blending) {
+            ofEnableAlphaBlending();
+            tracker.colorImg.draw(0, 0);
+            EXPECT_TRUE(glIsEnabled(GL_BLEND)) << "an image leaves blending as it found it";
+        }
         tracker.draw();
         w.read();
         for (int y : {10, 120, 230})

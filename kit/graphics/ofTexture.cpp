@@ -72,7 +72,7 @@ void ofTexture::draw(float x, float y, float w, float h) const {
     glGetFloatv(GL_CURRENT_COLOR, color);
     // Where blending would give the texels themselves, it is left out for the quad: the software
     // renderer then need not read every pixel under it.
-    bool unblended = opaque_ && blendChangesNothingForOpaqueTexels(color);
+    bool unblended = (opaque_ || channels_ != 4) && blendChangesNothingForOpaqueTexels(color);
     if (unblended) glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, id_);

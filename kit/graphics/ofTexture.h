@@ -1,5 +1,7 @@
 // A 2D OpenGL texture for an image's pixels: made once a GL context exists, uploaded on demand,
-// drawn as a quad in the drawing space, multiplied by the current colour.
+// drawn as a quad in the drawing space, multiplied by the current colour. Where blending or the
+// multiply would leave the texels as they are (an opaque texture, an opaque or white colour), the quad
+// is drawn without them, which spares a software renderer work for the same pixels.
 #pragma once
 
 class ofTexture {
@@ -21,9 +23,10 @@ public:
     void draw(float x, float y, float w, float h) const;
     void clear();
 
+    // The GL texture name, for code that draws from the texture itself.
     unsigned int getId() const { return id_; }
-    // A promise that every texel's alpha is 255, as it is for grey and RGB textures: drawn in an opaque
-    // colour, the texture then covers what lies under it, blending or not.
+    // A promise that every texel of an RGBA texture has alpha 255 (grey and RGB ones always have): drawn
+    // in an opaque colour, the texture then covers what lies under it, blending or not.
     void setOpaque(bool opaque) { opaque_ = opaque; }
 
     int getWidth() const { return width_; }

@@ -168,8 +168,6 @@ void ofxCvImage::draw(float x, float y, float w, float h) {
 int ofxCvImage::textureChannels() const { return channels_ == 3 ? 4 : channels_; }
 
 void ofxCvImage::uploadTexture() {
-    // No image has an alpha channel, and the RGBA copy below has 255 in every alpha byte.
-    texture_.setOpaque(true);
     if (channels_ != 3) {
         texture_.loadData(mat_.data, width, height, channels_);
         return;
@@ -177,5 +175,6 @@ void ofxCvImage::uploadTexture() {
     // Mesa's drivers convert RGB to four bytes a texel at every upload (about 80 us at 320 x 240);
     // OpenCV's conversion plus an RGBA upload they copy as it is take about 15 us. Alpha 255: the same screen.
     cv::cvtColor(mat_, rgbaPixels_, cv::COLOR_RGB2RGBA);
+    texture_.setOpaque(true);
     texture_.loadData(rgbaPixels_.data, width, height, 4);
 }
