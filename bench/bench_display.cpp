@@ -1,10 +1,12 @@
 // One frame of the debug display: colorTracking::draw() plus drawWarpIn() in a 1024 x 768 window
 // (under Xvfb, Mesa's software renderer), with unchanged images and after an update that changed
 // them, glFinish included so that the renderer's work counts. Goals: no texture upload of an
-// unchanged image, and update plus draw under 2 ms. Without an X display it says so and ends.
+// unchanged image and no remade value lines ("text/frame"), and update plus draw under 2 ms.
+// Without an X display it says so and ends.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -71,9 +73,12 @@ void unchanged(benchmark::State& state) {
     Display& d = display();
     d.drawFrame();
     long before = d.uploads();
+    long remakes = d.tracker.valueLines.remakeCount();
     for (auto _ : state) d.drawFrame();
     state.counters["uploads/frame"] = benchmark::Counter(static_cast<double>(d.uploads() - before),
                                                          benchmark::Counter::kAvgIterations);
+    state.counters["text/frame"] = benchmark::Counter(
+        static_cast<double>(d.tracker.valueLines.remakeCount() - remakes), benchmark::Counter::kAvgIterations);
 }
 
 void updateAndDraw(benchmark::State& state) {
@@ -86,10 +91,16 @@ void updateAndDraw(benchmark::State& state) {
     state.counters["uploads/frame"] = benchmark::Counter(static_cast<double>(d.uploads() - before),
                                                          benchmark::Counter::kAvgIterations);
 }
+
+// On a shared machine the renderer's threads wait for cores: the fastest repetition shows the frame's
+// own cost, the median what it costs under the machine's load.
+double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
 }  // namespace
 
-BENCHMARK(unchanged)->Unit(benchmark::kMicrosecond)->Repetitions(5)->DisplayAggregatesOnly(true);
-BENCHMARK(updateAndDraw)->Unit(benchmark::kMicrosecond)->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(unchanged)->Unit(benchmark::kMicrosecond)->Repetitions(5)->DisplayAggregatesOnly(true)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(updateAndDraw)->Unit(benchmark::kMicrosecond)->Repetitions(5)->DisplayAggregatesOnly(true)
+    ->ComputeStatistics("min", fastest);
 
 int main(int argc, char** argv) {
     const char* x = std::getenv("DISPLAY");

@@ -5,6 +5,7 @@
 #include "ofAppRunner.h"
 #include "ofBaseApp.h"
 #include "ofBaseDraws.h"
+#include "ofBitmapTextCache.h"
 #include "ofGraphics.h"
 #include "ofLog.h"
 #include "ofRectangle.h"

@@ -4,6 +4,7 @@
 #include <opencv2/core/hal/intrin.hpp>
 
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -233,9 +234,13 @@ void colorTracking::draw() {
     ofSetHexColor(kValueTextColor);
     const int values[6] = {hue, sat, bri, anchoHue, anchoSat, anchoBri};
     for (int k = 0; k < 6; ++k) {
-        std::string line = std::string(kValueLines[k].label) + ofToString(values[k]) + kValueLines[k].keys;
-        ofDrawBitmapString(line, kValueTextX, static_cast<float>(camHeight + kValueLineSpacing * (k + 1)));
+        // Composed in place: the lines' texture is remade only when one of them reads differently.
+        char line[64];
+        std::snprintf(line, sizeof line, "%s%s%s", kValueLines[k].label, ofToString(values[k]).c_str(),
+                      kValueLines[k].keys);
+        valueLines.setLine(k, line, kValueTextX, static_cast<float>(camHeight + kValueLineSpacing * (k + 1)));
     }
+    valueLines.draw();
     projection.draw();
 }
 

@@ -79,6 +79,8 @@ public:
     bool bShowSat = false;
     bool bShowHue = false;
     bool bShowCamera = true;
+    // The six value lines as the display draws them, from a texture remade when one of them changes.
+    ofBitmapTextCache valueLines;
 
 private:
     void buildPlanesAndMask();

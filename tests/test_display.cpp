@@ -1,5 +1,9 @@
 // The debug display of one frame, read back from a real GL window.
+#include <GL/glew.h>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "glTestWindow.h"
 #include "trackerFixture.h"
@@ -34,17 +38,27 @@ TEST_F(DisplayTest, Display_ImagesStandAtTheirPlaces) {
     std::vector<unsigned char> f = gradientFrame();
     tracker.setupHsbValues(0, 0, 0, 180, 255, 255);  // everything matches: the mask is white
     feed(f);
-    GlTestWindow& w = frame(false);
-    for (int y : {10, 120, 230})
-        for (int x : {10, 160, 310}) {
-            const unsigned char* p = &f[(y * 320 + x) * 3];
-            EXPECT_EQ(w.at(x, y), (Rgb{p[0], p[1], p[2]})) << x << "," << y;
-            uint8_t g = tracker.grayWarped.getPixels()[y * 320 + x];
-            EXPECT_EQ(w.at(320 + x, y), (Rgb{g, g, g})) << x << "," << y;
-            EXPECT_EQ(w.at(640 + x, y), (Rgb{255, 255, 255})) << x << "," << y;
+    // The program's frames after the first start with blending on, as the value lines leave it.
+    for (bool blending : {false, true}) {
+        GlTestWindow& w = GlTestWindow::begin(1024, 768);
+        if (blending) {
+            ofEnableAlphaBlending();
+            tracker.colorImg.draw(0, 0);
+            EXPECT_TRUE(glIsEnabled(GL_BLEND)) << "an image leaves blending as it found it";
         }
-    EXPECT_EQ(w.at(960, 10), (Rgb{0, 0, 0}));
-    EXPECT_EQ(w.at(10, 240), (Rgb{0, 0, 0}));
+        tracker.draw();
+        w.read();
+        for (int y : {10, 120, 230})
+            for (int x : {10, 160, 310}) {
+                const unsigned char* p = &f[(y * 320 + x) * 3];
+                EXPECT_EQ(w.at(x, y), (Rgb{p[0], p[1], p[2]})) << x << "," << y << " blending " << blending;
+                uint8_t g = tracker.grayWarped.getPixels()[y * 320 + x];
+                EXPECT_EQ(w.at(320 + x, y), (Rgb{g, g, g})) << x << "," << y << " blending " << blending;
+                EXPECT_EQ(w.at(640 + x, y), (Rgb{255, 255, 255})) << x << "," << y << " blending " << blending;
+            }
+        EXPECT_EQ(w.at(960, 10), (Rgb{0, 0, 0}));
+        EXPECT_EQ(w.at(10, 240), (Rgb{0, 0, 0}));
+    }
 }
 
 TEST_F(DisplayTest, Display_ViewFlagsChangeOnlyTheImageAtTheOrigin) {
@@ -109,6 +123,44 @@ TEST_F(DisplayTest, Display_NegativeValueShowsItsMinusSign) {
     for (int y = 249; y <= 263; ++y)
         for (int x = 10; x < 10 + 8 * 14; ++x) differing += w.at(x, y) != shown[i++];
     EXPECT_EQ(differing, 0);
+}
+
+// The value lines come from a texture remade when a value changes; they must be the very pixels of
+// the glyphs drawn one by one, before and after a change, also one that lengthens a line.
+TEST_F(DisplayTest, Display_ValueLinesAreTheGlyphsDrawnDirectly) {
+    auto lines = [](GlTestWindow& w) {
+        std::vector<Rgb> shown;
+        for (int y = 240; y < 400; ++y)
+            for (int x = 0; x < 400; ++x) shown.push_back(w.at(x, y));
+        return shown;
+    };
+    auto differing = [](const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
+        int n = 0;
+        for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+        return n;
+    };
+    auto direct = [&](const std::vector<std::string>& texts) {
+        GlTestWindow& w = GlTestWindow::begin(1024, 768);
+        ofSetHexColor(kText);
+        for (size_t k = 0; k < texts.size(); ++k) ofDrawBitmapString(texts[k], 10, static_cast<float>(kBaselines[k]));
+        w.read();
+        return lines(w);
+    };
+    std::vector<std::string> texts = {"Hue: 5 (a, z)",       "Sat: 9 (s, x)",       "Bri: 5 (d, c)",
+                                      "Hue Ancho: 5 (f, v)", "Sat Ancho: 5 (g, b)", "Bri Ancho: 5 (h, n)"};
+    tracker.setupHsbValues(5, 9, 5, 5, 5, 5);
+    EXPECT_EQ(differing(lines(frame(false)), direct(texts)), 0);
+    long remakes = tracker.valueLines.remakeCount();
+    EXPECT_EQ(differing(lines(frame(false)), direct(texts)), 0);
+    EXPECT_EQ(tracker.valueLines.remakeCount(), remakes);
+
+    tracker.keyPressed('s');
+    texts[1] = "Sat: 10 (s, x)";
+    EXPECT_EQ(differing(lines(frame(false)), direct(texts)), 0);
+    EXPECT_EQ(tracker.valueLines.remakeCount(), remakes + 1);
+    tracker.keyPressed('n');
+    texts[5] = "Bri Ancho: 4 (h, n)";
+    EXPECT_EQ(differing(lines(frame(false)), direct(texts)), 0);
 }
 
 TEST_F(DisplayTest, Display_DefaultQuadrilateralLiesOnTheViewsBorder) {

@@ -5,8 +5,10 @@
 #include <GL/glx.h>
 #include <dlfcn.h>
 #include <link.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -41,6 +43,17 @@ void keepGlDriverLoaded() {
 
 using SwapIntervalExt = void (*)(Display*, GLXDrawable, int);
 using SwapIntervalInt = int (*)(int);
+using GetMscRate = Bool (*)(Display*, GLXDrawable, int32_t*, int32_t*);
+
+// The refresh rate of the display that shows the current drawable, in Hz; 0 when the driver cannot tell.
+double displayRefreshRate() {
+    auto rate = reinterpret_cast<GetMscRate>(glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXGetMscRateOML")));
+    Display* dpy = glXGetCurrentDisplay();
+    GLXDrawable drawable = glXGetCurrentDrawable();
+    int32_t numerator = 0, denominator = 0;
+    if (!rate || !dpy || !drawable || !rate(dpy, drawable, &numerator, &denominator)) return 0;
+    return denominator > 0 ? static_cast<double>(numerator) / denominator : 0;
+}
 }  // namespace
 
 void ofAppGlutWindow::setupOpenGL(int w, int h, int screenMode) {
@@ -89,6 +102,9 @@ void ofAppGlutWindow::toggleFullscreen() {
 }
 
 void ofAppGlutWindow::setVerticalSync(bool enabled) {
+    // Whether the swaps then wait for the display shows only as frames go by; the pacer watches them.
+    pacer_.setVerticalSync(enabled);
+    pacer_.setRefreshRate(displayRefreshRate());
     int interval = enabled ? 1 : 0;
     auto ext = reinterpret_cast<SwapIntervalExt>(
         glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXSwapIntervalEXT")));
@@ -135,7 +151,23 @@ void ofAppGlutWindow::redraw() {
         app_->draw();
     }
     glutSwapBuffers();
+    pacer_.frameSwapped(ofFramePacer::Clock::now());
     ++frames_;
+}
+
+void ofAppGlutWindow::waitForEvents(ofFramePacer::Clock::duration timeout) {
+    // Back as soon as the X server has something for the toolkit, so that keys and the mouse are
+    // handled at once; the next idle step waits out what is left.
+    Display* dpy = glXGetCurrentDisplay();
+    if (dpy == nullptr) {
+        usleep(static_cast<useconds_t>(std::chrono::duration_cast<std::chrono::microseconds>(timeout).count()));
+        return;
+    }
+    if (XPending(dpy) > 0) return;
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(timeout).count();
+    timespec wait{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    pollfd connection{ConnectionNumber(dpy), POLLIN, 0};
+    ppoll(&connection, 1, &wait, nullptr);
 }
 
 bool ofAppGlutWindow::acceptsMouse(int x, int y) {
@@ -173,6 +205,13 @@ void ofAppGlutWindow::display() { current->redraw(); }
 
 void ofAppGlutWindow::idle() {
     if (current->modal_) return;
+    ofFramePacer::Clock::time_point now = ofFramePacer::Clock::now();
+    ofFramePacer::Clock::duration wait = current->pacer_.waitBeforeFrame(now);
+    if (wait > ofFramePacer::Clock::duration::zero()) {
+        current->waitForEvents(wait);
+        return;
+    }
+    current->pacer_.frameStarted(now);
     current->app_->update();
     glutPostRedisplay();
 }

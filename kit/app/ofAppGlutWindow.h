@@ -2,9 +2,12 @@
 // frame loop (idle step: update and a redraw request; redraw step: pending window-mode change,
 // viewport, clear, drawing space, draw, swap). Mouse events before the first finished redraw are dropped;
 // wheel notches reach no press or release handler.
+// Where vertical sync is asked for but the swaps do not wait for the display, the idle step waits,
+// for X events or the rest of the frame interval, before the next update (see ofFramePacer).
 #pragma once
 
 #include "ofAppBaseWindow.h"
+#include "ofFramePacer.h"
 
 class ofModalLoop;
 
@@ -39,6 +42,8 @@ private:
     static void reshape(int w, int h);
 
     void redraw();
+    // Waits until the X server has an event for the toolkit, or for at most timeout.
+    void waitForEvents(ofFramePacer::Clock::duration timeout);
     void applyWindowMode();
     void keyDown(int key);
     bool acceptsMouse(int x, int y);
@@ -54,4 +59,5 @@ private:
     int savedY_ = 0;
     int lastButton_ = 0;
     long frames_ = 0;
+    ofFramePacer pacer_;
 };

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "ofBitmapFont.h"
+
 namespace {
 // The drawing state is the kit's own, as OpenGL's is.
 struct GraphicsState {
@@ -160,5 +162,17 @@ void ofDrawBitmapString(const std::string& text, float x, float y) {
     // The text keeps blending on afterwards, so glyph edges mix as the kit's text always has.
     ofEnableAlphaBlending();
     glRasterPos2f(x, y);
+    ofDrawBitmapGlyphs(text);
+}
+
+void ofDrawBitmapGlyphs(const std::string& text) {
     for (unsigned char c : text) glutBitmapCharacter(GLUT_BITMAP_8_BY_13, c);
 }
+
+int ofBitmapStringWidth(const std::string& text) {
+    int width = 0;
+    for (unsigned char c : text) width += glutBitmapWidth(GLUT_BITMAP_8_BY_13, c);
+    return width;
+}
+
+int ofBitmapFontHeight() { return glutBitmapHeight(GLUT_BITMAP_8_BY_13); }

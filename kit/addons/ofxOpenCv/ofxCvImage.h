@@ -84,6 +84,10 @@ private:
     cv::Mat scratch_;        // same size as the image; see scratchView()
     cv::Mat roiPixels_;      // unpadded copy of the ROI, when getPixels() cannot hand out the data itself
     ofxCvPerspectiveMaps warpMaps_;
+    // The texture holds grey images as they are and colour images as RGBA, uploaded only when stale.
+    int textureChannels() const;
+    void uploadTexture();
+    cv::Mat rgbaPixels_;  // a colour image's pixels as its texture takes them, four bytes a pixel
     ofTexture texture_;
     bool textureStale_ = true;
 };
