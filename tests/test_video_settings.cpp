@@ -1,6 +1,6 @@
 // The camera settings dialog and the preferences that keep its result: confirming stores the
-// settings under the camera's key and the next opening applies them, cancelling stores nothing,
-// no camera shows nothing, and a damaged preferences file is ignored.
+// settings under the camera's key and the next opening (or the camera found again) applies them,
+// cancelling stores nothing, no camera shows nothing, and a damaged preferences file is ignored.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -88,6 +88,24 @@ TEST_F(VideoSettingsTest, VideoSettings_ConfirmStoresUnderTheCameraKeyAndTheNext
     EXPECT_EQ(nextCam->getControl(1), 127);
     EXPECT_EQ(nextCam->getControl(2), 52);
     EXPECT_EQ(nextCam->getControl(3), 1);
+}
+
+TEST_F(VideoSettingsTest, VideoSettings_ACameraFoundAgainGetsTheStoredSettingsAnew) {
+    ofPreferences prefs;
+    prefs.set(kKey, "1=7 2=9");
+    ASSERT_TRUE(prefs.save());
+    ofVideoGrabber g;
+    ofSyntheticCamera* camera = open(g);
+    EXPECT_EQ(camera->getControl(1), 7);
+    camera->unplug();
+    g.update();
+    // Replugged, the camera starts from its own defaults again.
+    camera->plugBackIn();
+    ASSERT_TRUE(camera->setControl(1, 128));
+    ASSERT_TRUE(camera->setControl(2, 50));
+    g.update();
+    EXPECT_EQ(camera->getControl(1), 7);
+    EXPECT_EQ(camera->getControl(2), 9);
 }
 
 TEST_F(VideoSettingsTest, VideoSettings_CancelLogsRestoresAndStoresNothing) {

@@ -5,7 +5,6 @@
 #include <GL/glx.h>
 #include <unistd.h>
 
-#include <cstdlib>
 
 #include "ofAppRunner.h"
 #include "ofBaseApp.h"
@@ -52,6 +51,8 @@ void ofAppGlutWindow::runAppViaInfiniteLoop(ofBaseApp* app) {
     glutMotionFunc(motion);
     glutPassiveMotionFunc(passiveMotion);
     glutReshapeFunc(reshape);
+    // The toolkit ends the process when the window is closed; the kit's exit handler comes first.
+    glutCloseFunc(ofRunExitHandler);
     app_->setup();
     app_->update();
     glutMainLoop();
@@ -126,7 +127,7 @@ void ofAppGlutWindow::keyDown(int key) {
     }
     if (!app_) return;
     app_->keyPressed(key);
-    if (key == OF_KEY_ESC) std::exit(0);
+    if (key == OF_KEY_ESC) ofExit(0);
 }
 
 bool ofAppGlutWindow::runModal(ofModalLoop& loop) {

@@ -41,6 +41,14 @@ bool ofSyntheticCamera::poll(unsigned char* rgb, int w, int h) {
 void ofSyntheticCamera::close() {
     open_ = false;
     paused_ = false;
+    foundAgain_ = false;
+}
+
+bool ofSyntheticCamera::takeFoundAgain(ofVideoDevice& device) {
+    if (!open_ || !foundAgain_) return false;
+    foundAgain_ = false;
+    device = opened_;
+    return true;
 }
 
 std::vector<ofVideoControl> ofSyntheticCamera::listControls() {

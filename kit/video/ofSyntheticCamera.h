@@ -3,7 +3,8 @@
 // setFrame() stores an RGB frame of any size; the next poll delivers the newest frame handed in
 // since the last poll, converted to the grabber's size. By default it has one device, "synthetic
 // camera" with the input "frames", and no controls. Tests can give it other devices, make opening
-// fail, give it controls for the settings dialog, make pausing fail, and unplug it mid-run.
+// fail, give it controls for the settings dialog, make pausing fail, and unplug it mid-run and plug
+// it back in.
 #pragma once
 
 #include <set>
@@ -32,6 +33,11 @@ public:
     void setPauseFails(bool fails) { pauseFails_ = fails; }
     // The camera goes away: no further frame, isLost() true, nothing can be paused or set.
     void unplug() { unplugged_ = true; }
+    // The camera comes back: isLost() false, found again once, frames and controls as before.
+    void plugBackIn() {
+        foundAgain_ = unplugged_;
+        unplugged_ = false;
+    }
 
     // The value of a control as the camera now holds it; INT_MIN for an unknown id.
     int getControl(int id) const;
@@ -51,6 +57,7 @@ public:
     bool pause() override;
     bool resume() override;
     bool isLost() const override { return open_ && unplugged_; }
+    bool takeFoundAgain(ofVideoDevice& device) override;
 
 private:
     int width_;
@@ -70,4 +77,5 @@ private:
     bool pauseFails_ = false;
     bool paused_ = false;
     bool unplugged_ = false;
+    bool foundAgain_ = false;
 };

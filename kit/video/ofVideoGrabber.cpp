@@ -1,5 +1,6 @@
 #include "ofVideoGrabber.h"
 
+#include <set>
 #include <sstream>
 
 #include "ofAppRunner.h"
@@ -9,6 +10,13 @@
 #include "ofVideoSettingsDialog.h"
 
 namespace {
+// Every grabber there is, so that the kit's exit handler can close their cameras. Never destroyed:
+// a grabber may outlive the static objects made after it.
+std::set<ofVideoGrabber*>& grabbers() {
+    static auto* all = new std::set<ofVideoGrabber*>;
+    return *all;
+}
+
 // Stored settings: "id=value" pairs separated by blanks, in the camera's own control order.
 std::string encodeSettings(const std::vector<ofVideoControl>& controls) {
     std::ostringstream out;
@@ -30,9 +38,18 @@ bool decodeSettings(const std::string& text, std::vector<std::pair<int, int>>& s
 }
 }  // namespace
 
-ofVideoGrabber::ofVideoGrabber() : runModal_([](ofModalLoop& loop) { return ofRunModal(loop); }) {}
+void ofCloseAllVideoGrabbers() {
+    for (ofVideoGrabber* g : grabbers()) g->close();
+}
 
-ofVideoGrabber::~ofVideoGrabber() { close(); }
+ofVideoGrabber::ofVideoGrabber() : runModal_([](ofModalLoop& loop) { return ofRunModal(loop); }) {
+    grabbers().insert(this);
+}
+
+ofVideoGrabber::~ofVideoGrabber() {
+    close();
+    grabbers().erase(this);
+}
 
 void ofVideoGrabber::setBackend(std::unique_ptr<ofVideoBackend> backend) {
     close();
@@ -77,12 +94,18 @@ bool ofVideoGrabber::initGrabber(int w, int h, bool useTexture) {
 
 void ofVideoGrabber::update() {
     frameNew_ = false;
-    if (!open_ || lost_) return;
+    if (!open_) return;
     frameNew_ = backend_->poll(pixels_.data(), width_, height_);
-    if (backend_->isLost()) {
+    if (!lost_) {
+        if (!backend_->isLost()) return;
         lost_ = true;
         ofLogError() << "ofVideoGrabber: the camera " << device_.deviceName << " (" << device_.path
-                     << ") stopped delivering frames; keeping its last frame";
+                     << ") stopped delivering frames; keeping its last frame and looking for the camera again";
+    } else if (backend_->takeFoundAgain(device_)) {
+        lost_ = false;
+        ofLogNotice() << "ofVideoGrabber: the camera " << device_.deviceName << " (" << device_.path
+                      << ") delivers frames again";
+        applyStoredSettings();
     }
 }
 
