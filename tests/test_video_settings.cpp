@@ -206,6 +206,34 @@ TEST_F(VideoSettingsTest, VideoSettings_DamagedPreferencesAreIgnoredAndReplacedO
     }
 }
 
+TEST_F(VideoSettingsTest, VideoSettings_OnlyAStoredValueTheCameraNeitherTakesNorHoldsIsReported) {
+    struct Case {
+        const char* what;
+        const char* stored;
+        int warnings;
+    };
+    // Control 1 refuses every set (as an inactive control does) and holds 128; control 2 takes 0 to 100.
+    const Case cases[] = {
+        {"all taken", "2=9", 0},
+        {"refused, but already held", "1=128 2=9", 0},
+        {"refused and not held", "1=7 2=9", 1},
+        {"out of range", "2=300", 1},
+    };
+    for (const Case& c : cases) {
+        ofPreferences prefs;
+        prefs.set(kKey, c.stored);
+        ASSERT_TRUE(prefs.save());
+        log.clear();
+        auto owned = std::make_unique<ofSyntheticCamera>(W, H);
+        owned->setControls(webcamControls());
+        owned->setControlRefusesSets(1);
+        ofVideoGrabber g;
+        g.setBackend(std::move(owned));
+        ASSERT_TRUE(g.initGrabber(W, H, true)) << c.what;
+        EXPECT_EQ(log.count(OF_LOG_WARNING, "refuses the stored value"), c.warnings) << c.what;
+    }
+}
+
 TEST_F(VideoSettingsTest, VideoSettings_DamagedStoredValueIsIgnoredWithALogLine) {
     for (const char* value : {"1=abc", "1=7 2", "=5", "1=2=3"}) {
         ofPreferences prefs;

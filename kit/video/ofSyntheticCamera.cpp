@@ -57,7 +57,7 @@ std::vector<ofVideoControl> ofSyntheticCamera::listControls() {
 }
 
 bool ofSyntheticCamera::setControl(int id, int value) {
-    if (!open_ || unplugged_) return false;
+    if (!open_ || unplugged_ || refusingIds_.count(id)) return false;
     for (ofVideoControl& c : controls_) {
         if (c.id != id) continue;
         // A device refuses values outside the range it reports.

@@ -3,8 +3,8 @@
 // setFrame() stores an RGB frame of any size; the next poll delivers the newest frame handed in
 // since the last poll, converted to the grabber's size. By default it has one device, "synthetic
 // camera" with the input "frames", and no controls. Tests can give it other devices, make opening
-// fail, give it controls for the settings dialog, make pausing fail, and unplug it mid-run and plug
-// it back in.
+// fail, give it controls for the settings dialog (one may refuse every set), make pausing fail, and
+// unplug it mid-run and plug it back in.
 #pragma once
 
 #include <set>
@@ -31,6 +31,8 @@ public:
     void setDeviceOpenFails(int deviceId) { failingIds_.insert(deviceId); }
     void setControls(std::vector<ofVideoControl> controls) { controls_ = std::move(controls); }
     void setPauseFails(bool fails) { pauseFails_ = fails; }
+    // Every set of this control fails, as an inactive control's does; its value stays as it is.
+    void setControlRefusesSets(int id) { refusingIds_.insert(id); }
     // The camera goes away: no further frame, isLost() true, nothing can be paused or set.
     void unplug() { unplugged_ = true; }
     // The camera comes back: isLost() false, found again once, frames and controls as before.
@@ -64,6 +66,7 @@ private:
     int height_;
     std::vector<ofVideoDevice> devices_;
     std::set<int> failingIds_;
+    std::set<int> refusingIds_;
     std::vector<ofVideoControl> controls_;
     ofFrameMailbox mailbox_;
     cv::Mat incoming_;

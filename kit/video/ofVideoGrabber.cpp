@@ -1,5 +1,6 @@
 #include "ofVideoGrabber.h"
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -134,10 +135,18 @@ void ofVideoGrabber::applyStoredSettings() {
     for (const auto& [id, value] : settings) {
         if (!backend_->setControl(id, value)) refused.emplace_back(id, value);
     }
+    std::vector<std::pair<int, int>> refusedTwice;
     for (const auto& [id, value] : refused) {
-        if (!backend_->setControl(id, value)) {
-            ofLogWarning() << "ofVideoGrabber: the camera refuses the stored value " << value << " of control " << id;
-        }
+        if (!backend_->setControl(id, value)) refusedTwice.emplace_back(id, value);
+    }
+    if (refusedTwice.empty()) return;
+    // An inactive control (the white balance temperature while the white balance is automatic)
+    // refuses every set, even of the value it holds; only a value the camera does not hold is lost.
+    const std::vector<ofVideoControl> held = backend_->listControls();
+    for (const auto& [id, value] : refusedTwice) {
+        auto c = std::find_if(held.begin(), held.end(), [id = id](const ofVideoControl& h) { return h.id == id; });
+        if (c != held.end() && c->value == value) continue;
+        ofLogWarning() << "ofVideoGrabber: the camera refuses the stored value " << value << " of control " << id;
     }
 }
 
