@@ -1,0 +1,125 @@
+#include "fakeCameraDevice.h"
+
+#include <link.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+#include "tempConfigHome.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// The AddressSanitizer runtime this process runs with, or "" in a plain build. A sanitized program
+// needs it first among its libraries, so it goes before the camera library in LD_PRELOAD.
+std::string sanitizerRuntime() {
+    std::string path;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            const char* name = info->dlpi_name;
+            if (name && std::strstr(name, "/libasan.so")) {
+                *static_cast<std::string*>(out) = name;
+                return 1;
+            }
+            return 0;
+        },
+        &path);
+    return path;
+}
+}  // namespace
+
+FakeCameraDevice::FakeCameraDevice() : FakeCameraDevice(Options{}) {}
+
+FakeCameraDevice::FakeCameraDevice(Options options) : options_(std::move(options)), node_(options_.node) {
+    char tmpl[] = "/tmp/fakeCameraXXXXXX";
+    dir_ = mkdtemp(tmpl);
+    writeFaults();
+}
+
+FakeCameraDevice::~FakeCameraDevice() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+}
+
+std::string FakeCameraDevice::devicePath() const { return "/dev/video" + std::to_string(node_); }
+
+std::vector<std::pair<std::string, std::string>> FakeCameraDevice::environment() const {
+    std::string preload = FAKE_CAMERA_LIBRARY;
+    const std::string runtime = sanitizerRuntime();
+    if (!runtime.empty()) preload = runtime + ":" + preload;
+    std::vector<std::pair<std::string, std::string>> env{
+        {"LD_PRELOAD", preload},
+        {"FAKE_CAMERA_CONTROL", dir_},
+        {"FAKE_CAMERA_NODE", std::to_string(options_.node)},
+        {"FAKE_CAMERA_CARD", options_.card},
+        {"FAKE_CAMERA_INPUT", options_.input},
+        {"FAKE_CAMERA_BUS_INFO", options_.busInfo},
+    };
+    if (options_.debug) env.emplace_back("FAKE_CAMERA_DEBUG", "1");
+    return env;
+}
+
+void FakeCameraDevice::exportEnvironment() const {
+    unsetenv("FAKE_CAMERA_DEBUG");
+    for (const auto& [name, value] : environment()) setenv(name.c_str(), value.c_str(), 1);
+}
+
+void FakeCameraDevice::stall(bool on) {
+    stalled_ = on;
+    writeFaults();
+}
+
+void FakeCameraDevice::unplug() {
+    unplugged_ = true;
+    writeFaults();
+}
+
+void FakeCameraDevice::plugIn(int node) {
+    unplugged_ = false;
+    if (node >= 0) node_ = node;
+    writeFaults();
+}
+
+void FakeCameraDevice::offerOnly640x480(bool on) {
+    only640x480_ = on;
+    writeFaults();
+}
+
+void FakeCameraDevice::refuseControl(const std::string& name, bool on) {
+    if (on) {
+        refused_.insert(name);
+    } else {
+        refused_.erase(name);
+    }
+    writeFaults();
+}
+
+void FakeCameraDevice::writeFaults() const {
+    std::ostringstream text;
+    if (stalled_) text << "stall\n";
+    if (unplugged_) text << "unplug\n";
+    if (only640x480_) text << "only-640x480\n";
+    if (node_ != options_.node) text << "node " << node_ << "\n";
+    for (const std::string& name : refused_) text << "refuse " << name << "\n";
+    // A new file put in place whole: the camera never reads half of one.
+    const std::string path = dir_ + "/faults";
+    writeTextFile(path + ".new", text.str());
+    fs::rename(path + ".new", path);
+}
+
+std::vector<std::string> FakeCameraDevice::controlSets() const {
+    std::vector<std::string> lines;
+    std::istringstream in(readTextFile(dir_ + "/controls.log"));
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+void FakeCameraDevice::clearControlSets() const {
+    std::error_code ec;
+    fs::remove(dir_ + "/controls.log", ec);
+}
