@@ -1,17 +1,23 @@
 // The way out with a camera open: the kit's exit handler closes every camera and then calls the
-// application's exit(), before the application is destroyed.
+// application's exit(), before the application is destroyed; and the program, on the test camera,
+// ends at once with status 0 on escape and on the close box, with frames flowing or none.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "appProcess.h"
+#include "fakeCameraDevice.h"
+#include "fakeCameraPattern.h"
 #include "glDriverPin.h"
 #include "glTestWindow.h"
 #include "ofAppGlutWindow.h"
 #include "ofAppRunner.h"
 #include "ofSyntheticCamera.h"
 #include "ofVideoGrabber.h"
+#include "tempConfigHome.h"
 
 namespace {
 // Says on stderr, in order, what the kit did to it on the way out.
@@ -51,4 +57,48 @@ TEST(AppRunner_Exit, ClosesEveryCameraThenCallsExitBeforeTheAppIsDestroyed) {
             ofRunApp(new ExitProbe());
         },
         testing::ExitedWithCode(0), "exit\\(\\) with the camera closed\ndestroyed\n");
+}
+
+TEST(App_CameraExit, EscapeAndTheCloseBoxEndTheProgramWithinHalfASecondWithStatusZero) {
+    if (!GlTestWindow::available()) GTEST_SKIP() << "no X display";
+    enum class Way { Escape, CloseBox };
+    struct Case {
+        const char* what;
+        Way way;
+        bool stalled;
+    };
+    const Case cases[] = {
+        {"escape, frames flowing", Way::Escape, false},
+        {"escape, camera silent", Way::Escape, true},
+        {"close box, frames flowing", Way::CloseBox, false},
+        {"close box, camera silent", Way::CloseBox, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempConfigHome config;
+        FakeCameraDevice camera;
+        AppProcess app;
+        for (const auto& [name, value] : camera.environment()) app.setEnvironment(name, value);
+        ASSERT_TRUE(app.start());
+        // Frames on the screen: the capture thread is reading and converting them.
+        ASSERT_TRUE(app.waitUntil([&] {
+            int w = 0, h = 0;
+            std::vector<Rgb> shot = app.screenshot(w, h);
+            return w >= 320 && fakeCamera::decodeFrameNumber(&shot[0].r, static_cast<size_t>(w) * 3) >= 0;
+        }));
+        if (c.stalled) {
+            camera.stall();
+            // The capture thread now waits inside OpenCV for a frame that does not come.
+            app.settle(1000);
+        }
+        if (c.way == Way::Escape) {
+            app.key("Escape");
+        } else {
+            app.closeWindow();
+        }
+        const auto sent = std::chrono::steady_clock::now();
+        EXPECT_EQ(app.waitExit(), 0);
+        EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count(),
+                  500);
+    }
 }
