@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "appProcess.h"
 #include "fakeCameraDevice.h"
@@ -79,6 +80,10 @@ TEST(App_CameraExit, EscapeAndTheCloseBoxEndTheProgramWithinHalfASecondWithStatu
         FakeCameraDevice camera;
         AppProcess app;
         for (const auto& [name, value] : camera.environment()) app.setEnvironment(name, value);
+        // A sanitized build's leak check at exit takes a few hundred milliseconds of its own, which
+        // the program does not spend; the other program tests check for leaks.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        app.setEnvironment("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
         ASSERT_TRUE(app.start());
         // Frames on the screen: the capture thread is reading and converting them.
         ASSERT_TRUE(app.waitUntil([&] {
