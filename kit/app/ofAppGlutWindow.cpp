@@ -5,6 +5,7 @@
 #include <GL/glx.h>
 #include <unistd.h>
 
+#include <cstdlib>
 
 #include "ofAppRunner.h"
 #include "ofBaseApp.h"
