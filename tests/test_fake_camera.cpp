@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <linux/videodev2.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -66,6 +68,7 @@ protected:
         FakeCameraDevice forPreload;
         pid_t pid = fork();
         if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             setenv("LD_PRELOAD", forPreload.environment().front().second.c_str(), 1);
             execl("/proc/self/exe", "test_fake_camera", filter.c_str(), static_cast<char*>(nullptr));
             _exit(127);
@@ -128,12 +131,13 @@ TEST_F(FakeCameraTest, FakeCamera_OpenCvReadsTheMovingPatternAt320x240) {
         last = frame;
         cv::cvtColor(bgr, rgbFrame, cv::COLOR_BGR2RGB);
         const int bx = fakeCamera::blockX(static_cast<unsigned>(frame));
-        // A set cell and a clear one, the grey field, and the red block where this frame puts it.
+        // Cells of both rows, the grey field, and the red block where this frame puts it.
         for (auto [x, y] : {std::pair{10, 10}, {30, 10}, {10, 30}, {300, 30}, {160, 80}, {bx + 20, 140}, {bx + 1, 121}})
             expectPatternAt(rgbFrame.data, rgbFrame.step, static_cast<unsigned>(frame), x, y);
     }
 }
 
+// A camera named and placed otherwise, telling every call on stderr.
 class FakeCameraNamedTest : public FakeCameraTest {
 protected:
     FakeCameraDevice::Options options() override {
@@ -141,6 +145,7 @@ protected:
         o.node = 3;
         o.card = "Desk Camera";
         o.input = "Input 2";
+        o.debug = true;
         return o;
     }
 };
@@ -192,14 +197,18 @@ TEST_F(FakeCameraTest, FakeCamera_ControlsAreAWebcamsAndEverySetIsLogged) {
     };
 
     camera().refuseControl("Gain");
+    camera().refuseControlOnce("Contrast");
     EXPECT_TRUE(source.setControl(id("Brightness"), 141));
+    EXPECT_FALSE(source.setControl(id("Contrast"), 40));
+    EXPECT_TRUE(source.setControl(id("Contrast"), 40));
     // Manual exposure only once automatic exposure is off.
     EXPECT_FALSE(source.setControl(id("Exposure Time, Absolute"), 300));
     EXPECT_TRUE(source.setControl(id("Auto Exposure"), 1));
     EXPECT_TRUE(source.setControl(id("Exposure Time, Absolute"), 300));
     EXPECT_FALSE(source.setControl(id("Gain"), 5));
     EXPECT_EQ(camera().controlSets(),
-              (std::vector<std::string>{"Brightness=141", "Exposure Time, Absolute=300 refused", "Auto Exposure=1",
+              (std::vector<std::string>{"Brightness=141", "Contrast=40 refused", "Contrast=40",
+                                        "Exposure Time, Absolute=300 refused", "Auto Exposure=1",
                                         "Exposure Time, Absolute=300", "Gain=5 refused"}));
     controls = source.listControls();
     EXPECT_EQ(controls[0].value, 141);
@@ -321,11 +330,12 @@ TEST_F(FakeCameraTest, FakeCamera_StreamAnswersAsTheUvcDriverUntilUnplugged) {
     EXPECT_EQ(yuyv[3], fakeCamera::kBlack.v);
     EXPECT_FALSE(readable(fd, 0));
     EXPECT_EQ(result(ioctl(fd, VIDIOC_DQBUF, &buffer)), EAGAIN);
-    ASSERT_EQ(ioctl(fd, VIDIOC_QBUF, &buffer), 0);
 
+    // With no buffer queued, only the unplug can make the descriptors readable; the camera sees it
+    // at its next frame time, with no call from here.
     camera().unplug();
     EXPECT_TRUE(readable(fd, 2000));
-    EXPECT_TRUE(readable(other, 0));
+    EXPECT_TRUE(readable(other, 2000));
     v4l2_capability cap{};
     EXPECT_EQ(result(ioctl(fd, VIDIOC_DQBUF, &buffer)), ENODEV);
     EXPECT_EQ(result(ioctl(other, VIDIOC_QUERYCAP, &cap)), ENODEV);
@@ -358,18 +368,23 @@ TEST_F(FakeCameraTest, FakeCamera_KitSourceWaitsOutAStall) {
     long before = -1, after = -1;
     ASSERT_TRUE(kitFrame(before));
     camera().stall();
-    // Frames on their way when the stall began may still come; then none.
-    std::this_thread::sleep_for(300ms);
-    source.poll(rgb.data(), fakeCamera::kPatternWidth, fakeCamera::kPatternHeight);
-    long stalled = -1;
-    EXPECT_FALSE(kitFrame(stalled, 500ms));
+    // Frames on their way when the stall began may still come; then none for a good while.
+    auto quiet = [&](std::chrono::milliseconds span) {
+        auto lastFrame = std::chrono::steady_clock::now();
+        return eventually([&] {
+            if (source.poll(rgb.data(), fakeCamera::kPatternWidth, fakeCamera::kPatternHeight))
+                lastFrame = std::chrono::steady_clock::now();
+            return std::chrono::steady_clock::now() - lastFrame > span;
+        });
+    };
+    EXPECT_TRUE(quiet(500ms));
     camera().stall(false);
     ASSERT_TRUE(kitFrame(after));
     EXPECT_GT(after, before);
     EXPECT_FALSE(source.isLost());
 }
 
-TEST_F(FakeCameraTest, FakeCamera_KitSourceSeesAnUnplugAtOnceAndThePlugBack) {
+TEST_F(FakeCameraNamedTest, FakeCamera_KitSourceSeesAnUnplugAtOnceAndThePlugBack) {
     if (ranUnderCamera()) return;
     openKitCamera();
     long frame = -1;
@@ -408,4 +423,27 @@ TEST_F(FakeCameraTest, FakeCamera_WithoutQvgaOpenCvGets640x480AndTheKitStill320x
     long frame = -1;
     ASSERT_TRUE(kitFrame(frame));
     EXPECT_GE(frame, 0);
+}
+
+TEST(FakeCameraPattern, FakeCameraPattern_DecodesItsFramesAndNothingElse) {
+    constexpr int w = fakeCamera::kPatternWidth, h = fakeCamera::kPatternHeight;
+    std::vector<uint8_t> rgb(w * h * 3), grey(w * h);
+    for (unsigned frame : {0u, 1u, 0xBEEFu, 0xFFFFu, 0x10005u}) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const fakeCamera::Color c = fakeCamera::patternRgb(frame, x, y);
+                uint8_t* p = &rgb[(y * w + x) * 3];
+                p[0] = c.r;
+                p[1] = c.g;
+                p[2] = c.b;
+                grey[y * w + x] = static_cast<uint8_t>((c.r + c.g + c.b) / 3);
+            }
+        EXPECT_EQ(fakeCamera::decodeFrameNumber(rgb.data(), w * 3), frame % fakeCamera::kFrameNumberModulus);
+        EXPECT_EQ(fakeCamera::decodeFrameNumber(grey.data(), w, 1), frame % fakeCamera::kFrameNumberModulus);
+    }
+    // A black or white window, or both rows of cells alike, is no frame of the camera.
+    for (uint8_t level : {0, 128, 255}) {
+        std::fill(rgb.begin(), rgb.end(), level);
+        EXPECT_EQ(fakeCamera::decodeFrameNumber(rgb.data(), w * 3), -1) << int(level);
+    }
 }

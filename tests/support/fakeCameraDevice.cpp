@@ -89,12 +89,23 @@ void FakeCameraDevice::offerOnly640x480(bool on) {
     writeFaults();
 }
 
-void FakeCameraDevice::refuseControl(const std::string& name, bool on) {
+namespace {
+void setMember(std::set<std::string>& names, const std::string& name, bool on) {
     if (on) {
-        refused_.insert(name);
+        names.insert(name);
     } else {
-        refused_.erase(name);
+        names.erase(name);
     }
+}
+}  // namespace
+
+void FakeCameraDevice::refuseControl(const std::string& name, bool on) {
+    setMember(refused_, name, on);
+    writeFaults();
+}
+
+void FakeCameraDevice::refuseControlOnce(const std::string& name, bool on) {
+    setMember(refusedOnce_, name, on);
     writeFaults();
 }
 
@@ -105,6 +116,7 @@ void FakeCameraDevice::writeFaults() const {
     if (only640x480_) text << "only-640x480\n";
     if (node_ != options_.node) text << "node " << node_ << "\n";
     for (const std::string& name : refused_) text << "refuse " << name << "\n";
+    for (const std::string& name : refusedOnce_) text << "refuse-once " << name << "\n";
     // A new file put in place whole: the camera never reads half of one.
     const std::string path = dir_ + "/faults";
     writeTextFile(path + ".new", text.str());

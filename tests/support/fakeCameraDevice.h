@@ -6,11 +6,14 @@
 //   // or camera.exportEnvironment() in the forked child
 //   camera.stall(); camera.stall(false);        // frames stop, and come again
 //   camera.unplug(); camera.plugIn();           // the node goes (ENODEV, ENOENT) and comes back
+//   camera.refuseControl("Gain");               // its sets fail (refuseControlOnce: the first only)
 //   camera.controlSets();                       // {"Brightness=140", "Gain=3 refused", ...}
 //
 // The camera: YUYV at 320 x 240 or 640 x 480, 30 frames a second, the picture of
-// fakeCameraPattern.h (decodeFrameNumber() tells which frame is shown); card "Test Camera", input
-// "Camera 1" unless Options say otherwise. Controls, as a typical webcam's V4L2 controls:
+// fakeCameraPattern.h (decodeFrameNumber() tells which frame is shown; the numbers count up over a
+// program's run, across stalls, unplugs and reopenings); card "Test Camera", input "Camera 1"
+// unless Options say otherwise. One camera per program; its /dev listing shows no other.
+// Controls, as a typical webcam's V4L2 controls:
 //   Brightness, Contrast, Saturation (0-255), Gain (0-255);  White Balance, Automatic (on) and
 //   White Balance Temperature (2800-6500, step 10; inactive and refusing sets while automatic);
 //   Power Line Frequency (menu 0-2); Auto Exposure (menu: 1 manual, 3 aperture priority, the
@@ -65,6 +68,9 @@ public:
     void offerOnly640x480(bool on = true);
     // Sets of this control (by its V4L2 name, e.g. "Brightness") fail with EINVAL.
     void refuseControl(const std::string& name, bool on = true);
+    // Only the first set of this control in each run of the program fails so: a value that a
+    // second try gets in.
+    void refuseControlOnce(const std::string& name, bool on = true);
 
     // Every VIDIOC_S_CTRL so far, oldest first: "NAME=VALUE" (the value in force after it) or
     // "NAME=VALUE refused" (the value asked for).
@@ -81,4 +87,5 @@ private:
     bool unplugged_ = false;
     bool only640x480_ = false;
     std::set<std::string> refused_;
+    std::set<std::string> refusedOnce_;
 };

@@ -178,6 +178,8 @@ void EmulatedCamera::refreshFaults() {
                 next.node = std::atoi(line.c_str() + 5);
             } else if (line.compare(0, 7, "refuse ") == 0) {
                 next.refused.insert(line.substr(7));
+            } else if (line.compare(0, 12, "refuse-once ") == 0) {
+                next.refusedOnce.insert(line.substr(12));
             } else {
                 std::fprintf(stderr, "fake camera: unknown fault \"%s\"\n", line.c_str());
             }
@@ -194,12 +196,17 @@ void EmulatedCamera::refreshFaults() {
     const int oldNode = nodeNumber();
     faults_ = next;
     const bool moved = nodeNumber() != oldNode;
-    if (wasPresent && (faults_.unplugged || moved)) unplug();
-    if (!faults_.unplugged && (!wasPresent || moved)) plugIn();
+    if (wasPresent && (faults_.unplugged || moved)) {
+        unplug();
+        if (debug_) std::fprintf(stderr, "fake camera: unplugged from /dev/video%d\n", oldNode);
+    }
+    if (!faults_.unplugged && (!wasPresent || moved)) {
+        plugIn();
+        if (debug_) std::fprintf(stderr, "fake camera: plugged in at /dev/video%d\n", nodeNumber());
+    }
 }
 
 void EmulatedCamera::unplug() {
-    if (debug_) std::fprintf(stderr, "fake camera: unplugged from %s\n", nodePath().c_str());
     // Every descriptor of this camera becomes readable for good; their calls fail from now on.
     for (auto& [fd, handle] : handles_) {
         if (handle.generation != generation_) continue;
@@ -221,17 +228,10 @@ void EmulatedCamera::plugIn() {
     width_ = kSizes[0].width;
     height_ = kSizes[0].height;
     owner_ = -1;
-    if (debug_) std::fprintf(stderr, "fake camera: plugged in at %s\n", nodePath().c_str());
 }
 
 // ---------------------------------------------------------------------------------------------
 // The node and its descriptors.
-
-std::string EmulatedCamera::nodePath() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    refreshFaults();
-    return "/dev/video" + std::to_string(nodeNumber());
-}
 
 int EmulatedCamera::node() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -536,6 +536,7 @@ int EmulatedCamera::setControl(void* arg) {
     // The camera itself answers "wrong state" for a control its automatic master governs.
     if (!error && isInactive(*c)) error = -EACCES;
     if (!error && faults_.refused.count(c->name)) error = -EINVAL;
+    if (!error && faults_.refusedOnce.count(c->name) && refusedAlready_.insert(c->name).second) error = -EINVAL;
     if (error) {
         logControlSet(*c, asked, true);
         return error;
@@ -722,7 +723,8 @@ void EmulatedCamera::frameLoop() {
     auto next = std::chrono::steady_clock::now() + kFramePeriod;
     while (!stopThread_) {
         if (wake_.wait_until(lock, next, [this] { return stopThread_; })) break;
-        next += kFramePeriod;
+        // A thread held up (a loaded machine) starts a new beat rather than sending a burst.
+        next = std::max(next + kFramePeriod, std::chrono::steady_clock::now());
         refreshFaults();
         if (streaming_ && !faults_.stall) sendFrame();
     }

@@ -16,8 +16,17 @@
 //   node M             the camera sits at /dev/videoM (a change is an unplug and a plug at M)
 //   only-640x480       no 320 x 240: formats are negotiated to 640 x 480 from then on
 //   refuse NAME        setting the control NAME fails with EINVAL (the camera answers "invalid value")
+//   refuse-once NAME   only the first set of NAME in this process fails so
 // A camera that comes back (unplug removed, or a new node) starts afresh: default controls and
 // format, new descriptors needed. Control values live in the process: each start begins at defaults.
+// Answers where callers look at errno, as the UVC driver gives them: ENODEV once unplugged; EBUSY
+// for a second descriptor that negotiates formats or streams; EAGAIN from DQBUF with no frame ready
+// on a non-blocking descriptor, EINVAL before STREAMON; EACCES for setting a read-only control, or a
+// manual one while its automatic master is on (the driver's answer to the camera's "wrong state");
+// ERANGE for a menu index beyond the menu, EINVAL for one the camera does not offer; integers are
+// rounded to their step and clamped; ENOTTY for an ioctl the driver lacks, or that is left out here
+// (extended controls, events, selection, USERPTR and DMABUF buffers: neither OpenCV nor the kit
+// uses them). There is no MJPEG and no metadata node.
 // Log: every VIDIOC_S_CTRL appends "NAME=VALUE" (the value in force after it) or, when refused,
 // "NAME=VALUE refused" (the value asked for) to <control>/controls.log.
 #pragma once
@@ -44,6 +53,7 @@ struct Faults {
     bool only640x480 = false;
     int node = -1;  // -1: FAKE_CAMERA_NODE
     std::set<std::string> refused;
+    std::set<std::string> refusedOnce;
 };
 
 class EmulatedCamera {
@@ -55,8 +65,6 @@ public:
     bool isNodePath(const char* path);
     // The N of /dev/videoN.
     int node();
-    // The node path, even while unplugged ("/dev/videoN").
-    std::string nodePath();
     // The node's entry name in /dev ("videoN"), or "" while the camera is unplugged.
     std::string listedName();
 
@@ -137,6 +145,8 @@ private:
     unsigned generation_ = 1;
     std::map<int, Handle> handles_;
     std::vector<Control> controls_;
+    // The controls whose one refusal (refuse-once) has been given.
+    std::set<std::string> refusedAlready_;
     uint32_t width_ = 640, height_ = 480;
     int owner_ = -1;
 

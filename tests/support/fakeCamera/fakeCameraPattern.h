@@ -66,6 +66,7 @@ inline Color patternRgb(unsigned frame, int x, int y) { return toRgb(patternYuv(
 // The frame number (mod 65536) of a picture of the pattern at 320 x 240, or -1 when it shows none.
 // pixels points at the picture's top-left pixel, pixelBytes apart (3 for RGB or BGR, 1 for grey)
 // in rows rowBytes apart; only the brightness of the cells counts, so the channel order does not.
+// A window's screenshot with the camera view at its origin: (uint8_t*)pixels.data(), width * 3.
 inline long decodeFrameNumber(const uint8_t* pixels, size_t rowBytes, size_t pixelBytes = 3) {
     auto level = [&](int x, int y) {
         const uint8_t* p = pixels + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x) * pixelBytes;
