@@ -116,6 +116,17 @@ protected:
         ASSERT_TRUE(prefs.save());
     }
 
+    // "p", and the settings dialog's panel on the screen.
+    bool openDialog() {
+        app.key("p");
+        return app.waitUntil([&] {
+            int w = 0, h = 0;
+            std::vector<Rgb> shot = app.screenshot(w, h);
+            return w == 1024 && shot[static_cast<size_t>(Dialog::PANEL_Y + 2) * w + Dialog::PANEL_X + 2] ==
+                                    hexRgb(Dialog::PANEL_COLOR);
+        });
+    }
+
     // Ends the program with escape: status 0.
     void quit() {
         app.key("Escape");
@@ -199,8 +210,7 @@ TEST_F(AppCameraTest, App_Camera_PListsTheControlsWithTheirCurrentValues) {
 TEST_F(AppCameraTest, App_Camera_ConfirmedSettingsAreStoredAndTheNextStartAppliesThem) {
     ASSERT_TRUE(start());
     // Brightness, the first control, ten steps up, and kept.
-    app.key("p");
-    app.settle();
+    ASSERT_TRUE(openDialog());
     app.key("Prior");
     app.key("Return");
     ASSERT_TRUE(app.waitUntil([&] { return !storedSettings().empty(); }));
@@ -225,8 +235,7 @@ TEST_F(AppCameraTest, App_Camera_ConfirmedSettingsAreStoredAndTheNextStartApplie
 
 TEST_F(AppCameraTest, App_Camera_CancelPutsTheOldValuesBackAndLogsErrorInDialogue) {
     ASSERT_TRUE(start());
-    app.key("p");
-    app.settle();
+    ASSERT_TRUE(openDialog());
     app.key("Right");
     app.key("Right");
     app.key("Escape");
