@@ -172,15 +172,21 @@ TEST_F(AppCameraTest, App_Camera_LiveFramesReachTheCameraViewTheWarpedGreyAndThe
 TEST_F(AppCameraTest, App_Camera_PListsTheControlsWithTheirCurrentValues) {
     ASSERT_TRUE(start());
     app.key("p");
-    // Brightness, contrast, saturation, automatic white balance, gain, power line frequency, white
-    // balance temperature, automatic exposure, exposure time; the read-only privacy control is left out.
+    // The camera's adjustable controls in its order, at their defaults; its read-only privacy control
+    // is left out.
     struct Row {
         const char* name;
         double share;  // of its range
     };
-    const Row rows[] = {{"Brightness", 128 / 255.0},   {"Contrast", 32 / 255.0}, {"Saturation", 32 / 255.0},
-                        {"White balance, automatic", 1}, {"Gain", 0},            {"Power line frequency", 1},
-                        {"Temperature", (4600 - 2800) / 3700.0}, {"Auto exposure", 1}, {"Exposure", 247 / 2044.0}};
+    const Row rows[] = {{"Brightness", 128 / 255.0},
+                        {"Contrast", 32 / 255.0},
+                        {"Saturation", 32 / 255.0},
+                        {"White Balance, Automatic", 1},
+                        {"Gain", 0},
+                        {"Power Line Frequency", 1},
+                        {"White Balance Temperature", (4600 - 2800) / 3700.0},
+                        {"Auto Exposure", 1},
+                        {"Exposure Time, Absolute", (250 - 3) / 2044.0}};
     const int count = static_cast<int>(std::size(rows));
     const int panelBottom = Dialog::FIRST_ROW_Y + count * Dialog::ROW_HEIGHT + 36;
     const Rgb panel = hexRgb(Dialog::PANEL_COLOR), bar = hexRgb(Dialog::BAR_COLOR);
