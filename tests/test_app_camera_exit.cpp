@@ -103,7 +103,7 @@ TEST(App_CameraExit, EscapeAndTheCloseBoxEndTheProgramWithinHalfASecondWithStatu
         }
         const auto sent = std::chrono::steady_clock::now();
         EXPECT_EQ(app.waitExit(), 0);
-        EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count(),
-                  500);
+        const auto took = std::chrono::steady_clock::now() - sent;
+        EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 500);
     }
 }
