@@ -1,5 +1,6 @@
 // The camera grabber over the synthetic camera: buffer size and byte order, resizing, the newest
-// frame, no camera, an unplugged camera; and the pieces of the V4L2 source that need no device.
+// frame, no camera, an unplugged camera found again, closing every camera at exit; and the pieces of
+// the V4L2 source that need no device.
 #include <gtest/gtest.h>
 
 #include <linux/videodev2.h>
@@ -179,7 +180,7 @@ TEST_F(VideoGrabberTest, VideoGrabber_ListsTheDevicesAndOpensTheFirstThatWorks) 
     EXPECT_EQ(log.count(OF_LOG_ERROR), 0);
 }
 
-TEST_F(VideoGrabberTest, VideoGrabber_UnpluggedCameraLogsOnceAndKeepsTheLastFrame) {
+TEST_F(VideoGrabberTest, VideoGrabber_UnpluggedCameraLogsOnceKeepsTheLastFrameAndResumesWhenBack) {
     ofSyntheticCamera* cam = open();
     ASSERT_TRUE(opened);
     std::vector<unsigned char> last = patternFrame(W, H, 5);
@@ -192,6 +193,48 @@ TEST_F(VideoGrabberTest, VideoGrabber_UnpluggedCameraLogsOnceAndKeepsTheLastFram
     EXPECT_EQ(log.count(OF_LOG_ERROR, "stopped delivering frames"), 1);
     EXPECT_FALSE(grabber.isFrameNew());
     EXPECT_TRUE(bufferEquals(grabber.getPixels(), last));
+
+    // Plugged back in: one line says so, and its frames reach the buffer again.
+    log.clear();
+    cam->plugBackIn();
+    std::vector<unsigned char> next = patternFrame(W, H, 7);
+    cam->setFrame(next);
+    for (int i = 0; i < 3; ++i) grabber.update();
+    EXPECT_EQ(log.count(OF_LOG_NOTICE, "delivers frames again"), 1);
+    EXPECT_EQ(log.count(OF_LOG_ERROR), 0);
+    EXPECT_TRUE(bufferEquals(grabber.getPixels(), next));
+    EXPECT_EQ(grabber.getSettingsKey(), "ofVideoSettings-synthetic camera-frames");
+
+    // Lost a second time: reported again, once.
+    cam->unplug();
+    for (int i = 0; i < 3; ++i) grabber.update();
+    EXPECT_EQ(log.count(OF_LOG_ERROR, "stopped delivering frames"), 1);
+}
+
+TEST(VideoGrabber_CloseAll, ClosesTheCameraOfEveryGrabberAndLeavesThemUsable) {
+    LogCapture log;
+    ofVideoGrabber first, second, unopened;
+    auto a = std::make_unique<ofSyntheticCamera>(W, H);
+    auto b = std::make_unique<ofSyntheticCamera>(W, H);
+    ofSyntheticCamera *camA = a.get(), *camB = b.get();
+    first.setBackend(std::move(a));
+    second.setBackend(std::move(b));
+    ASSERT_TRUE(first.initGrabber(W, H));
+    ASSERT_TRUE(second.initGrabber(W, H));
+    ofCloseAllVideoGrabbers();
+    EXPECT_FALSE(camA->isOpen());
+    EXPECT_FALSE(camB->isOpen());
+    EXPECT_EQ(first.getPixels(), nullptr);
+    EXPECT_EQ(second.getSettingsKey(), "");
+    // A grabber destroyed before does not linger in the kit's list.
+    {
+        ofVideoGrabber gone;
+        gone.setBackend(std::make_unique<ofSyntheticCamera>(W, H));
+        ASSERT_TRUE(gone.initGrabber(W, H));
+    }
+    ofCloseAllVideoGrabbers();
+    EXPECT_TRUE(first.initGrabber(W, H));
+    EXPECT_TRUE(camA->isOpen());
 }
 
 TEST(VideoFrame_Convert, ChannelOrdersBecomeRgb) {
@@ -319,6 +362,35 @@ TEST(V4L2Camera_Controls, OnlyWritableValueControlsAreAdjustable) {
     }
 }
 
+TEST(V4L2Camera_FindAgain, TheSameCardAndInputAtItsOldPathOrAnother) {
+    const ofVideoDevice lost{0, "USB Camera", "Camera 1", "/dev/video0"};
+    struct Case {
+        const char* what;
+        std::vector<ofVideoDevice> devices;
+        const char* found;  // path, or null for none
+    };
+    const Case cases[] = {
+        {"back at its path", {{0, "USB Camera", "Camera 1", "/dev/video0"}}, "/dev/video0"},
+        {"at another path", {{1, "Other", "Camera 1", "/dev/video0"}, {2, "USB Camera", "Camera 1", "/dev/video2"}},
+         "/dev/video2"},
+        {"two of its kind", {{1, "USB Camera", "Camera 1", "/dev/video1"}, {0, "USB Camera", "Camera 1", "/dev/video0"},
+                             {2, "USB Camera", "Camera 1", "/dev/video2"}},
+         "/dev/video0"},
+        {"another camera at its path", {{0, "Webcam", "Camera 1", "/dev/video0"}}, nullptr},
+        {"another input of the card", {{2, "USB Camera", "Camera 2", "/dev/video2"}}, nullptr},
+        {"nothing listed", {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        const ofVideoDevice* found = ofV4L2Camera::findAgain(c.devices, lost);
+        if (c.found) {
+            ASSERT_NE(found, nullptr) << c.what;
+            EXPECT_EQ(found->path, c.found) << c.what;
+        } else {
+            EXPECT_EQ(found, nullptr) << c.what;
+        }
+    }
+}
+
 TEST(V4L2Camera_NoDevice, EveryCallFailsQuietlyWithoutADevice) {
     ofV4L2Camera cam;
     ofVideoDevice missing{99, "none", "none", "/dev/video-missing"};
@@ -329,6 +401,8 @@ TEST(V4L2Camera_NoDevice, EveryCallFailsQuietlyWithoutADevice) {
     EXPECT_FALSE(cam.setControl(1, 1));
     EXPECT_FALSE(cam.pause());
     EXPECT_FALSE(cam.isLost());
+    ofVideoDevice found;
+    EXPECT_FALSE(cam.takeFoundAgain(found));
     cam.close();
     EXPECT_EQ(rgb, std::vector<unsigned char>(W * H * 3, 1));
 }

@@ -1,6 +1,6 @@
 // The camera settings dialog and the preferences that keep its result: confirming stores the
-// settings under the camera's key and the next opening applies them, cancelling stores nothing,
-// no camera shows nothing, and a damaged preferences file is ignored.
+// settings under the camera's key and the next opening (or the camera found again) applies them,
+// cancelling stores nothing, no camera shows nothing, and a damaged preferences file is ignored.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -89,6 +89,24 @@ TEST_F(VideoSettingsTest, VideoSettings_ConfirmStoresUnderTheCameraKeyAndTheNext
     EXPECT_EQ(nextCam->getControl(1), 127);
     EXPECT_EQ(nextCam->getControl(2), 52);
     EXPECT_EQ(nextCam->getControl(3), 1);
+}
+
+TEST_F(VideoSettingsTest, VideoSettings_ACameraFoundAgainGetsTheStoredSettingsAnew) {
+    ofPreferences prefs;
+    prefs.set(kKey, "1=7 2=9");
+    ASSERT_TRUE(prefs.save());
+    ofVideoGrabber g;
+    ofSyntheticCamera* camera = open(g);
+    EXPECT_EQ(camera->getControl(1), 7);
+    camera->unplug();
+    g.update();
+    // Replugged, the camera starts from its own defaults again.
+    camera->plugBackIn();
+    ASSERT_TRUE(camera->setControl(1, 128));
+    ASSERT_TRUE(camera->setControl(2, 50));
+    g.update();
+    EXPECT_EQ(camera->getControl(1), 7);
+    EXPECT_EQ(camera->getControl(2), 9);
 }
 
 TEST_F(VideoSettingsTest, VideoSettings_CancelLogsRestoresAndStoresNothing) {
@@ -186,6 +204,34 @@ TEST_F(VideoSettingsTest, VideoSettings_DamagedPreferencesAreIgnoredAndReplacedO
         ofPreferences prefs;
         EXPECT_TRUE(prefs.load()) << c.what;
         EXPECT_EQ(prefs.get(kKey), "1=129 2=50 3=1") << c.what;
+    }
+}
+
+TEST_F(VideoSettingsTest, VideoSettings_OnlyAStoredValueTheCameraNeitherTakesNorHoldsIsReported) {
+    struct Case {
+        const char* what;
+        const char* stored;
+        int warnings;
+    };
+    // Control 1 refuses every set (as an inactive control does) and holds 128; control 2 takes 0 to 100.
+    const Case cases[] = {
+        {"all taken", "2=9", 0},
+        {"refused, but already held", "1=128 2=9", 0},
+        {"refused and not held", "1=7 2=9", 1},
+        {"out of range", "2=300", 1},
+    };
+    for (const Case& c : cases) {
+        ofPreferences prefs;
+        prefs.set(kKey, c.stored);
+        ASSERT_TRUE(prefs.save());
+        log.clear();
+        auto owned = std::make_unique<ofSyntheticCamera>(W, H);
+        owned->setControls(webcamControls());
+        owned->setControlRefusesSets(1);
+        ofVideoGrabber g;
+        g.setBackend(std::move(owned));
+        ASSERT_TRUE(g.initGrabber(W, H, true)) << c.what;
+        EXPECT_EQ(log.count(OF_LOG_WARNING, "refuses the stored value"), c.warnings) << c.what;
     }
 }
 

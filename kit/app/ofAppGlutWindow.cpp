@@ -91,6 +91,8 @@ void ofAppGlutWindow::runAppViaInfiniteLoop(ofBaseApp* app) {
     glutMotionFunc(motion);
     glutPassiveMotionFunc(passiveMotion);
     glutReshapeFunc(reshape);
+    // The toolkit ends the process when the window is closed; the kit's exit handler comes first.
+    glutCloseFunc(ofRunExitHandler);
     app_->setup();
     app_->update();
     glutMainLoop();
@@ -184,7 +186,7 @@ void ofAppGlutWindow::keyDown(int key) {
     }
     if (!app_) return;
     app_->keyPressed(key);
-    if (key == OF_KEY_ESC) std::exit(0);
+    if (key == OF_KEY_ESC) ofExit(0);
 }
 
 bool ofAppGlutWindow::runModal(ofModalLoop& loop) {

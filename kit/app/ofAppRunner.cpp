@@ -2,17 +2,20 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "ofAppGlutWindow.h"
 #include "ofLog.h"
 #include "ofUtils.h"
+#include "ofVideoGrabber.h"
 
 namespace {
 // The kit owns the running application from ofRunApp on and deletes it as the process ends.
 struct RunnerState {
     ofAppBaseWindow* window = nullptr;
     std::unique_ptr<ofBaseApp> app;
+    bool exitHandled = false;
 };
 
 RunnerState& runner() {
@@ -34,11 +37,28 @@ void ofRunApp(ofBaseApp* app) {
     std::string folder = ofGetExecutableFolder();
     if (chdir(folder.c_str()) != 0) ofLogError() << "cannot change the working directory to " << folder;
     ofSetDataPathRoot("../../../data/");
+    std::atexit(ofRunExitHandler);
     if (!s.window) {
         ofLogError() << "ofRunApp: no window; call ofSetupOpenGL first";
         return;
     }
     s.window->runAppViaInfiniteLoop(app);
+}
+
+void ofRunExitHandler() {
+    RunnerState& s = runner();
+    if (s.exitHandled) return;
+    s.exitHandled = true;
+    // Capture threads inside the capture library must end while its machinery still stands.
+    ofCloseAllVideoGrabbers();
+    if (s.app) s.app->exit();
+}
+
+void ofExit(int status) {
+    // Run here as well as from atexit: the handlers run in reverse order of registration, so the
+    // static objects that libraries make after ofRunApp (OpenCV's thread pool, for one) would go first.
+    ofRunExitHandler();
+    std::exit(status);
 }
 
 void ofToggleFullscreen() {

@@ -1,9 +1,14 @@
 // Starting the kit: open the window, then hand it the application, which it owns from then on.
 //
 // ofRunApp makes the executable's folder the working directory, sets the data root "../../../data/",
-// calls setup() once and update() once, then runs the frame loop (update, then a redraw that clears
-// to the background and calls draw) and delivers the events. It never returns; escape ends the
-// process with status 0 after the application's keyPressed has seen it.
+// registers the kit's exit handler, calls setup() once and update() once, then runs the frame loop
+// (update, then a redraw that clears to the background and calls draw) and delivers the events. It
+// never returns; escape ends the process with status 0 after the application's keyPressed has seen it.
+//
+// The kit's exit handler closes every camera (capture threads stopped, devices released) and then
+// calls the application's exit(). It runs once, first on every way out: escape, the window's close
+// box, and any other call of exit() (through atexit); static objects, the application among them,
+// are destroyed after it.
 #pragma once
 
 #include "ofAppBaseWindow.h"
@@ -15,6 +20,10 @@ constexpr int OF_KEY_SPECIAL = 256;
 
 void ofSetupOpenGL(ofAppBaseWindow* window, int w, int h, int screenMode);
 void ofRunApp(ofBaseApp* app);
+// Ends the process through the normal exit path with this status, the kit's exit handler first.
+[[noreturn]] void ofExit(int status = 0);
+// The kit's exit handler; does nothing after its first run.
+void ofRunExitHandler();
 void ofToggleFullscreen();
 void ofSetVerticalSync(bool enabled);
 int ofGetWidth();

@@ -41,6 +41,14 @@ bool ofSyntheticCamera::poll(unsigned char* rgb, int w, int h) {
 void ofSyntheticCamera::close() {
     open_ = false;
     paused_ = false;
+    foundAgain_ = false;
+}
+
+bool ofSyntheticCamera::takeFoundAgain(ofVideoDevice& device) {
+    if (!open_ || !foundAgain_) return false;
+    foundAgain_ = false;
+    device = opened_;
+    return true;
 }
 
 std::vector<ofVideoControl> ofSyntheticCamera::listControls() {
@@ -49,7 +57,7 @@ std::vector<ofVideoControl> ofSyntheticCamera::listControls() {
 }
 
 bool ofSyntheticCamera::setControl(int id, int value) {
-    if (!open_ || unplugged_) return false;
+    if (!open_ || unplugged_ || refusingIds_.count(id)) return false;
     for (ofVideoControl& c : controls_) {
         if (c.id != id) continue;
         // A device refuses values outside the range it reports.

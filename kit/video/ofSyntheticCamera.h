@@ -3,7 +3,8 @@
 // setFrame() stores an RGB frame of any size; the next poll delivers the newest frame handed in
 // since the last poll, converted to the grabber's size. By default it has one device, "synthetic
 // camera" with the input "frames", and no controls. Tests can give it other devices, make opening
-// fail, give it controls for the settings dialog, make pausing fail, and unplug it mid-run.
+// fail, give it controls for the settings dialog (one may refuse every set), make pausing fail, and
+// unplug it mid-run and plug it back in.
 #pragma once
 
 #include <set>
@@ -30,8 +31,15 @@ public:
     void setDeviceOpenFails(int deviceId) { failingIds_.insert(deviceId); }
     void setControls(std::vector<ofVideoControl> controls) { controls_ = std::move(controls); }
     void setPauseFails(bool fails) { pauseFails_ = fails; }
+    // Every set of this control fails, as an inactive control's does; its value stays as it is.
+    void setControlRefusesSets(int id) { refusingIds_.insert(id); }
     // The camera goes away: no further frame, isLost() true, nothing can be paused or set.
     void unplug() { unplugged_ = true; }
+    // The camera comes back: isLost() false, found again once, frames and controls as before.
+    void plugBackIn() {
+        foundAgain_ = unplugged_;
+        unplugged_ = false;
+    }
 
     // The value of a control as the camera now holds it; INT_MIN for an unknown id.
     int getControl(int id) const;
@@ -51,12 +59,14 @@ public:
     bool pause() override;
     bool resume() override;
     bool isLost() const override { return open_ && unplugged_; }
+    bool takeFoundAgain(ofVideoDevice& device) override;
 
 private:
     int width_;
     int height_;
     std::vector<ofVideoDevice> devices_;
     std::set<int> failingIds_;
+    std::set<int> refusingIds_;
     std::vector<ofVideoControl> controls_;
     ofFrameMailbox mailbox_;
     cv::Mat incoming_;
@@ -70,4 +80,5 @@ private:
     bool pauseFails_ = false;
     bool paused_ = false;
     bool unplugged_ = false;
+    bool foundAgain_ = false;
 };

@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/videodev2.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -15,6 +17,25 @@
 
 namespace {
 const char* const kDeviceFolder = "/dev";
+// How often a lost camera is looked for again.
+constexpr std::chrono::milliseconds kSearchInterval{1000};
+// How long close() gives the capture thread to notice a wake-up before it sends the next one.
+constexpr std::chrono::milliseconds kWakeRetry{2};
+
+// The signal that wakes the capture thread out of a read. Its handler does nothing and is installed
+// without SA_RESTART, so the wait under way fails with EINTR and OpenCV's read returns.
+int wakeSignal() {
+    static const int signal = [] {
+        const int s = SIGRTMIN + 1;
+        struct sigaction action {};
+        action.sa_handler = [](int) {};
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        sigaction(s, &action, nullptr);
+        return s;
+    }();
+    return signal;
+}
 
 int xioctl(int fd, unsigned long request, void* arg) {
     int r;
@@ -76,6 +97,16 @@ bool ofV4L2Camera::isAdjustable(unsigned type, unsigned flags) {
            type == V4L2_CTRL_TYPE_INTEGER_MENU;
 }
 
+const ofVideoDevice* ofV4L2Camera::findAgain(const std::vector<ofVideoDevice>& devices, const ofVideoDevice& lost) {
+    const ofVideoDevice* found = nullptr;
+    for (const ofVideoDevice& d : devices) {
+        if (d.deviceName != lost.deviceName || d.inputName != lost.inputName) continue;
+        // Of two cameras of one kind, the one at the old path is the one that went away.
+        if (!found || d.path == lost.path) found = &d;
+    }
+    return found;
+}
+
 std::vector<ofVideoDevice> ofV4L2Camera::listDevices() {
     std::vector<ofVideoDevice> devices;
     DIR* dir = opendir(kDeviceFolder);
@@ -93,40 +124,98 @@ std::vector<ofVideoDevice> ofV4L2Camera::listDevices() {
     return devices;
 }
 
+bool ofV4L2Camera::openCapture(const std::string& path, cv::Mat& first) {
+    if (!capture_.open(path, cv::CAP_V4L2)) return false;
+    capture_.set(cv::CAP_PROP_FRAME_WIDTH, width_);
+    capture_.set(cv::CAP_PROP_FRAME_HEIGHT, height_);
+    // A device works when it delivers a frame; this first read may wait.
+    if (capture_.read(first) && !first.empty()) return true;
+    capture_.release();
+    return false;
+}
+
 bool ofV4L2Camera::open(const ofVideoDevice& device, int w, int h) {
     close();
-    if (!capture_.open(device.path, cv::CAP_V4L2)) return false;
-    capture_.set(cv::CAP_PROP_FRAME_WIDTH, w);
-    capture_.set(cv::CAP_PROP_FRAME_HEIGHT, h);
-    // A device works when it delivers a frame; this first read may wait, but only here, at opening.
+    width_ = w;
+    height_ = h;
     cv::Mat first;
-    if (!capture_.read(first) || first.empty()) {
-        capture_.release();
-        return false;
-    }
+    // Only here, at opening, does the main thread wait for the device.
+    if (!openCapture(device.path, first)) return false;
     mailbox_.put(first);
-    controlFd_ = ::open(device.path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    device_ = device;
+    reopenControls(device.path);
+    wakeSignal();
     stop_ = false;
     paused_ = false;
+    threadEnded_ = false;
     lost_ = false;
+    foundAgain_ = false;
     thread_ = std::thread(&ofV4L2Camera::captureLoop, this);
     return true;
 }
 
+bool ofV4L2Camera::stopping() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stop_;
+}
+
+bool ofV4L2Camera::waitToGoOn(std::chrono::milliseconds delay) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (delay.count() > 0) wake_.wait_for(lock, delay, [this] { return stop_; });
+    wake_.wait(lock, [this] { return stop_ || !paused_; });
+    return !stop_;
+}
+
 void ofV4L2Camera::captureLoop() {
     cv::Mat frame;
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return stop_ || !paused_; });
-            if (stop_) return;
-        }
-        if (!capture_.read(frame) || frame.empty()) {
+    while (waitToGoOn()) {
+        if (!lost_) {
+            if (capture_.read(frame) && !frame.empty()) {
+                mailbox_.put(frame);
+                continue;
+            }
+            if (stopping()) break;
+            // Unplugged, or silent for longer than OpenCV waits: let the device go and look for it.
+            capture_.release();
             lost_ = true;
-            return;
+            continue;
         }
+        if (!waitToGoOn(kSearchInterval)) break;
+        std::vector<ofVideoDevice> devices = listDevices();
+        const ofVideoDevice* again = findAgain(devices, device_);
+        if (!again || !openCapture(again->path, frame)) continue;
         mailbox_.put(frame);
+        device_ = *again;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            found_ = *again;
+        }
+        lost_ = false;
+        foundAgain_ = true;
     }
+    // The wake-ups close() may still send must not cut into what follows.
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, wakeSignal());
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+    std::lock_guard<std::mutex> lock(mutex_);
+    threadEnded_ = true;
+    ended_.notify_all();
+}
+
+bool ofV4L2Camera::takeFoundAgain(ofVideoDevice& device) {
+    if (!foundAgain_.exchange(false)) return false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        device = found_;
+    }
+    reopenControls(device.path);
+    return true;
+}
+
+void ofV4L2Camera::reopenControls(const std::string& path) {
+    if (controlFd_ >= 0) ::close(controlFd_);
+    controlFd_ = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
 }
 
 bool ofV4L2Camera::poll(unsigned char* rgb, int w, int h) {
@@ -137,17 +226,23 @@ bool ofV4L2Camera::poll(unsigned char* rgb, int w, int h) {
 
 void ofV4L2Camera::close() {
     if (thread_.joinable()) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        stop_ = true;
         wake_.notify_all();
-        // Waits for the read under way, which ends with the camera's next frame.
+        // A read under way may be waiting for a frame that never comes; each signal ends that wait,
+        // and one sent just before the thread entered the wait would be lost, so they repeat.
+        while (!threadEnded_) {
+            pthread_kill(thread_.native_handle(), wakeSignal());
+            ended_.wait_for(lock, kWakeRetry);
+        }
+        lock.unlock();
         thread_.join();
     }
     if (capture_.isOpened()) capture_.release();
     if (controlFd_ >= 0) ::close(controlFd_);
     controlFd_ = -1;
+    lost_ = false;
+    foundAgain_ = false;
     mailbox_.clear();
 }
 

@@ -42,7 +42,10 @@ public:
     // Holds capture (no frames are delivered) until resume(); false when the camera cannot be held.
     virtual bool pause() { return false; }
     virtual bool resume() { return false; }
-    // True once the open device has stopped delivering for good (unplugged, or it stopped sending
-    // for longer than the capture library waits), although the device may still look open.
+    // True while the open device delivers nothing (unplugged, or it stopped sending for longer than
+    // the capture library waits), although the device may still look open.
     virtual bool isLost() const { return false; }
+    // True once after a lost camera delivers again, with the device as it is now found (the same
+    // camera may come back at another path); false at every other call.
+    virtual bool takeFoundAgain(ofVideoDevice& device) { (void)device; return false; }
 };

@@ -1,5 +1,7 @@
 #include "ofVideoGrabber.h"
 
+#include <algorithm>
+#include <set>
 #include <sstream>
 
 #include "ofAppRunner.h"
@@ -9,6 +11,13 @@
 #include "ofVideoSettingsDialog.h"
 
 namespace {
+// Every grabber there is, so that the kit's exit handler can close their cameras. Never destroyed:
+// a grabber may outlive the static objects made after it.
+std::set<ofVideoGrabber*>& grabbers() {
+    static auto* all = new std::set<ofVideoGrabber*>;
+    return *all;
+}
+
 // Stored settings: "id=value" pairs separated by blanks, in the camera's own control order.
 std::string encodeSettings(const std::vector<ofVideoControl>& controls) {
     std::ostringstream out;
@@ -30,9 +39,18 @@ bool decodeSettings(const std::string& text, std::vector<std::pair<int, int>>& s
 }
 }  // namespace
 
-ofVideoGrabber::ofVideoGrabber() : runModal_([](ofModalLoop& loop) { return ofRunModal(loop); }) {}
+void ofCloseAllVideoGrabbers() {
+    for (ofVideoGrabber* g : grabbers()) g->close();
+}
 
-ofVideoGrabber::~ofVideoGrabber() { close(); }
+ofVideoGrabber::ofVideoGrabber() : runModal_([](ofModalLoop& loop) { return ofRunModal(loop); }) {
+    grabbers().insert(this);
+}
+
+ofVideoGrabber::~ofVideoGrabber() {
+    close();
+    grabbers().erase(this);
+}
 
 void ofVideoGrabber::setBackend(std::unique_ptr<ofVideoBackend> backend) {
     close();
@@ -77,12 +95,18 @@ bool ofVideoGrabber::initGrabber(int w, int h, bool useTexture) {
 
 void ofVideoGrabber::update() {
     frameNew_ = false;
-    if (!open_ || lost_) return;
+    if (!open_) return;
     frameNew_ = backend_->poll(pixels_.data(), width_, height_);
-    if (backend_->isLost()) {
+    if (!lost_) {
+        if (!backend_->isLost()) return;
         lost_ = true;
         ofLogError() << "ofVideoGrabber: the camera " << device_.deviceName << " (" << device_.path
-                     << ") stopped delivering frames; keeping its last frame";
+                     << ") stopped delivering frames; keeping its last frame and looking for the camera again";
+    } else if (backend_->takeFoundAgain(device_)) {
+        lost_ = false;
+        ofLogNotice() << "ofVideoGrabber: the camera " << device_.deviceName << " (" << device_.path
+                      << ") delivers frames again";
+        applyStoredSettings();
     }
 }
 
@@ -111,10 +135,18 @@ void ofVideoGrabber::applyStoredSettings() {
     for (const auto& [id, value] : settings) {
         if (!backend_->setControl(id, value)) refused.emplace_back(id, value);
     }
+    std::vector<std::pair<int, int>> refusedTwice;
     for (const auto& [id, value] : refused) {
-        if (!backend_->setControl(id, value)) {
-            ofLogWarning() << "ofVideoGrabber: the camera refuses the stored value " << value << " of control " << id;
-        }
+        if (!backend_->setControl(id, value)) refusedTwice.emplace_back(id, value);
+    }
+    if (refusedTwice.empty()) return;
+    // An inactive control (the white balance temperature while the white balance is automatic)
+    // refuses every set, even of the value it holds; only a value the camera does not hold is lost.
+    const std::vector<ofVideoControl> held = backend_->listControls();
+    for (const auto& [id, value] : refusedTwice) {
+        auto c = std::find_if(held.begin(), held.end(), [id = id](const ofVideoControl& h) { return h.id == id; });
+        if (c != held.end() && c->value == value) continue;
+        ofLogWarning() << "ofVideoGrabber: the camera refuses the stored value " << value << " of control " << id;
     }
 }
 

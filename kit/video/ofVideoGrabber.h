@@ -5,12 +5,16 @@
 // yields exactly w x h x 3 bytes, rows top to bottom, whatever the device sends (converted from BGR,
 // resized when the device keeps another size). update() polls without blocking and copies only the
 // newest frame that arrived since the last poll. With no camera, getPixels() is null. A camera that
-// stops delivering (unplugged) is reported once in the log; its last frame stays in the buffer.
+// stops delivering (unplugged, or silent for longer than the capture library waits) is reported once
+// in the log and its last frame stays in the buffer; the source looks for it again, and once it
+// delivers again (perhaps at another device path) the grabber logs it once, applies the stored
+// settings anew and hands out its frames.
 //
 // videoSettings() shows the kit's camera settings dialog (ofVideoSettingsDialog) in the program's
 // window. Confirmed settings are kept in the application's preferences (ofPreferences) under
 // "ofVideoSettings-<device name>-<input name>" as "id=value" pairs, and applied whenever that camera
-// opens. Without a system camera source given, the grabber uses the V4L2 cameras (ofV4L2Camera).
+// opens or is found again. Without a system camera source given, the grabber uses the V4L2 cameras
+// (ofV4L2Camera).
 #pragma once
 
 #include <functional>
@@ -21,6 +25,10 @@
 #include "ofVideoBackend.h"
 
 class ofModalLoop;
+
+// Closes the camera of every grabber there is: capture stopped, device released. The kit's exit
+// handler calls it before anything is torn down.
+void ofCloseAllVideoGrabbers();
 
 class ofVideoGrabber {
 public:

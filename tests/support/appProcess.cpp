@@ -1,5 +1,8 @@
 #include "appProcess.h"
 
+// Before Xlib, whose macros (None, Bool) would clash with it.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -13,6 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -79,6 +85,18 @@ AppProcess::~AppProcess() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
+    if (pid_ > 0 && ::testing::Test::HasFailure()) {
+        // Without the marker's console message, which runs together by the thousand; the end counts.
+        const std::string all = output(), message = "hai un blob dentro desta linea";
+        std::string out;
+        for (size_t from = 0, at; from < all.size(); from = at + message.size()) {
+            at = std::min(all.find(message, from), all.size());
+            out.append(all, from, at - from);
+        }
+        constexpr size_t kShown = 8000;
+        if (out.size() > kShown) out = "...\n" + out.substr(out.size() - kShown);
+        std::cerr << "The program's output:\n" << out << std::endl;
+    }
     if (server_ > 0) {
         kill(server_, SIGTERM);
         waitpid(server_, nullptr, 0);
@@ -139,6 +157,10 @@ bool AppProcess::start(const std::vector<std::string>& args) {
         setenv("DISPLAY", display_.c_str(), 1);
         // The software renderer would otherwise start a thread per core for a 1024 x 768 window.
         setenv("LP_NUM_THREADS", "2", 1);
+        for (const auto& [name, value] : environment_) setenv(name.c_str(), value.c_str(), 1);
+        int out = open(outputPath().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        dup2(out, 1);
+        dup2(out, 2);
         execv(exe.c_str(), argv.data());
         _exit(127);
     }
@@ -154,6 +176,29 @@ bool AppProcess::start(const std::vector<std::string>& args) {
             if (p != Rgb{0, 0, 0}) return true;
         return false;
     }, 30000) && running();
+}
+
+void AppProcess::setEnvironment(const std::string& name, const std::string& value) {
+    environment_.emplace_back(name, value);
+}
+
+std::string AppProcess::output() const {
+    std::ifstream in(outputPath());
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void AppProcess::closeWindow() {
+    Display* dpy = XOpenDisplay(display_.c_str());
+    if (!dpy) return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window_;
+    event.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, window_, False, NoEventMask, &event);
+    XCloseDisplay(dpy);
 }
 
 bool AppProcess::waitUntil(const std::function<bool()>& cond, int timeoutMs) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "glTestWindow.h"
@@ -23,11 +24,20 @@ public:
     std::string dataDir() const { return root_ + "/data"; }
     std::string configPath() const { return dataDir() + "/config.xml"; }
 
+    // A variable set in the program's environment at the next start, over what the harness sets.
+    void setEnvironment(const std::string& name, const std::string& value);
     // Starts the program and waits until its window is mapped and has drawn; false on failure.
     bool start(const std::vector<std::string>& args = {});
     bool running();
     // Waits for the program to end; its exit status, or -1 if it did not end in time or was killed.
     int waitExit(int timeoutMs = 20000);
+
+    // What the program wrote to its standard output and error so far (its log lines among them);
+    // printed as the harness ends when the test failed.
+    std::string output() const;
+    std::string outputPath() const { return root_ + "/output.txt"; }
+    // Asks the program to close its window, as a window manager's close box does.
+    void closeWindow();
 
     // Keys by X keysym name ("a", "Escape", "Next"), sent as real presses to the focused window.
     void key(const std::string& keysym);
@@ -53,6 +63,7 @@ private:
 
     std::string root_;
     std::string display_;
+    std::vector<std::pair<std::string, std::string>> environment_;
     pid_t server_ = -1;
     pid_t pid_ = -1;
     unsigned long window_ = 0;

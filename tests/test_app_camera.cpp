@@ -1,0 +1,331 @@
+// The program with a camera, as a user runs it: the test camera (a USB webcam played by a preloaded
+// library) at /dev/video0, the program on its own X server. Frames on the screen are told apart by
+// the frame number the camera's picture carries; what the program set on the camera is the camera's
+// own record of its control sets.
+#include <gtest/gtest.h>
+
+#include <linux/videodev2.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "appProcess.h"
+#include "fakeCameraDevice.h"
+#include "fakeCameraPattern.h"
+#include "glTestWindow.h"
+#include "ofPreferences.h"
+#include "ofVideoSettingsDialog.h"
+#include "tempConfigHome.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+using Dialog = ofVideoSettingsDialog;
+constexpr int kViewWidth = 320;
+const char* const kSettingsKey = "ofVideoSettings-Test Camera-Camera 1";
+static_assert(sizeof(Rgb) == 3, "a screenshot is packed RGB");
+
+int msSince(Clock::time_point t) {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+}
+
+// Stored camera settings: "id=value" pairs in this order.
+std::string settingsText(const std::vector<std::pair<unsigned, int>>& values) {
+    std::string text;
+    for (const auto& [id, value] : values) {
+        text += (text.empty() ? "" : " ") + std::to_string(id) + "=" + std::to_string(value);
+    }
+    return text;
+}
+
+// The settings as the dialog stores them from the camera's defaults: every adjustable control, in
+// the camera's order.
+std::string defaultSettings(int brightness) {
+    return settingsText({{V4L2_CID_BRIGHTNESS, brightness},
+                         {V4L2_CID_CONTRAST, 32},
+                         {V4L2_CID_SATURATION, 32},
+                         {V4L2_CID_AUTO_WHITE_BALANCE, 1},
+                         {V4L2_CID_GAIN, 0},
+                         {V4L2_CID_POWER_LINE_FREQUENCY, 2},
+                         {V4L2_CID_WHITE_BALANCE_TEMPERATURE, 4600},
+                         {V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_APERTURE_PRIORITY},
+                         {V4L2_CID_EXPOSURE_ABSOLUTE, 250}});
+}
+
+int occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+    for (const std::string& l : lines)
+        if (l == line) return true;
+    return false;
+}
+
+class AppCameraTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!GlTestWindow::available()) GTEST_SKIP() << "no X display";
+    }
+
+    using Environment = std::vector<std::pair<std::string, std::string>>;
+
+    // Starts the program on the camera and waits until its frames are on the screen.
+    static bool startOn(AppProcess& program, const FakeCameraDevice& device, const Environment& extra = {}) {
+        for (const auto& [name, value] : device.environment()) program.setEnvironment(name, value);
+        for (const auto& [name, value] : extra) program.setEnvironment(name, value);
+        return program.start() && program.waitUntil([&] { return shownFrame(program) >= 0; });
+    }
+    bool start(const Environment& extra = {}) { return startOn(app, camera, extra); }
+
+    // The camera's frame number in the camera view, or -1 when none shows there.
+    static long shownFrame(AppProcess& program) {
+        int w = 0, h = 0;
+        std::vector<Rgb> shot = program.screenshot(w, h);
+        if (w < kViewWidth || h < fakeCamera::kPatternHeight) return -1;
+        return fakeCamera::decodeFrameNumber(&shot[0].r, static_cast<size_t>(w) * 3);
+    }
+    long shownFrame() { return shownFrame(app); }
+
+    // Waits until a frame other than this one is shown; the time it took, or -1 when none came.
+    static int msUntilNewFrame(AppProcess& program, long seen) {
+        const auto from = Clock::now();
+        const bool came = program.waitUntil([&] {
+            const long now = shownFrame(program);
+            return now >= 0 && now != seen;
+        });
+        return came ? msSince(from) : -1;
+    }
+    int msUntilNewFrame(long seen) { return msUntilNewFrame(app, seen); }
+
+    int outputCount(const std::string& text) const { return occurrences(app.output(), text); }
+    bool waitForOutput(const std::string& text) {
+        return app.waitUntil([&] { return outputCount(text) > 0; });
+    }
+
+    std::string preferencesPath() const { return config.path() + "/colorTrackingApp/preferences"; }
+    std::string storedSettings() const {
+        ofPreferences prefs(preferencesPath());
+        return prefs.load() ? prefs.get(kSettingsKey) : "";
+    }
+    void storeSettings(const std::string& value) const {
+        ofPreferences prefs(preferencesPath());
+        prefs.set(kSettingsKey, value);
+        ASSERT_TRUE(prefs.save());
+    }
+
+    // "p", and the settings dialog's panel on the screen.
+    bool openDialog() {
+        app.key("p");
+        return app.waitUntil([&] {
+            int w = 0, h = 0;
+            std::vector<Rgb> shot = app.screenshot(w, h);
+            return w == 1024 && shot[static_cast<size_t>(Dialog::PANEL_Y + 2) * w + Dialog::PANEL_X + 2] ==
+                                    hexRgb(Dialog::PANEL_COLOR);
+        });
+    }
+
+    // Ends the program with escape: status 0.
+    void quit() {
+        app.key("Escape");
+        EXPECT_EQ(app.waitExit(), 0);
+    }
+
+    TempConfigHome config;
+    FakeCameraDevice camera;
+    AppProcess app;
+};
+
+}  // namespace
+
+TEST_F(AppCameraTest, App_Camera_LiveFramesReachTheCameraViewTheWarpedGreyAndTheMask) {
+    struct Case {
+        const char* what;
+        bool only640x480;
+    };
+    // A camera that cannot send 320 x 240 still gives the tracker 320 x 240 frames.
+    for (Case c : {Case{"320 x 240", false}, Case{"640 x 480 only", true}}) {
+        SCOPED_TRACE(c.what);
+        FakeCameraDevice device;
+        device.offerOnly640x480(c.only640x480);
+        AppProcess program;
+        ASSERT_TRUE(startOn(program, device));
+        int w = 0, h = 0;
+        std::vector<Rgb> shot = program.screenshot(w, h);
+        ASSERT_EQ(w, 1024);
+        const size_t row = static_cast<size_t>(w) * 3;
+        const long frame = fakeCamera::decodeFrameNumber(&shot[0].r, row);
+        ASSERT_GE(frame, 0);
+        // The same frame, warped onto itself by the default corners, in grey.
+        EXPECT_EQ(fakeCamera::decodeFrameNumber(&shot[kViewWidth].r, row), frame);
+        // The mask holds the dark pixels under the default colour values: the frame's cells inverted.
+        EXPECT_EQ(fakeCamera::decodeFrameNumber(&shot[2 * kViewWidth].r, row),
+                  static_cast<long>(~frame & (fakeCamera::kFrameNumberModulus - 1)));
+        EXPECT_GE(msUntilNewFrame(program, frame), 0);
+        program.key("Escape");
+        EXPECT_EQ(program.waitExit(), 0);
+    }
+}
+
+TEST_F(AppCameraTest, App_Camera_PListsTheControlsWithTheirCurrentValues) {
+    ASSERT_TRUE(start());
+    app.key("p");
+    // The camera's adjustable controls in its order, at their defaults; its read-only privacy control
+    // is left out.
+    struct Row {
+        const char* name;
+        double share;  // of its range
+    };
+    const Row rows[] = {{"Brightness", 128 / 255.0},
+                        {"Contrast", 32 / 255.0},
+                        {"Saturation", 32 / 255.0},
+                        {"White Balance, Automatic", 1},
+                        {"Gain", 0},
+                        {"Power Line Frequency", 1},
+                        {"White Balance Temperature", (4600 - 2800) / 3700.0},
+                        {"Auto Exposure", 1},
+                        {"Exposure Time, Absolute", (250 - 3) / 2044.0}};
+    const int count = static_cast<int>(std::size(rows));
+    const int panelBottom = Dialog::FIRST_ROW_Y + count * Dialog::ROW_HEIGHT + 36;
+    const Rgb panel = hexRgb(Dialog::PANEL_COLOR), bar = hexRgb(Dialog::BAR_COLOR);
+    int w = 0, h = 0;
+    std::vector<Rgb> shot;
+    ASSERT_TRUE(app.waitUntil([&] {
+        shot = app.screenshot(w, h);
+        return w == 1024 && shot[static_cast<size_t>(panelBottom - 2) * w + Dialog::PANEL_X + 2] == panel;
+    }));
+    EXPECT_NE(shot[static_cast<size_t>(panelBottom + 2) * w + Dialog::PANEL_X + 2], panel) << "one row too many";
+    for (int i = 0; i < count; ++i) {
+        const int baseline = Dialog::FIRST_ROW_Y + i * Dialog::ROW_HEIGHT;
+        int filled = 0;
+        for (int y = baseline - 10; y < baseline; ++y)
+            for (int x = Dialog::BAR_X; x < Dialog::BAR_X + Dialog::BAR_WIDTH; ++x)
+                filled += shot[static_cast<size_t>(y) * w + x] == bar;
+        // The bar is 8 pixels high and as long as the value's share of the range.
+        EXPECT_NEAR(filled / 8.0, (Dialog::BAR_WIDTH - 2) * rows[i].share, 1.5) << rows[i].name;
+    }
+    // Escape ends the dialog, then the program.
+    app.key("Escape");
+    app.settle();
+    EXPECT_TRUE(app.running());
+    quit();
+}
+
+TEST_F(AppCameraTest, App_Camera_ConfirmedSettingsAreStoredAndTheNextStartAppliesThem) {
+    ASSERT_TRUE(start());
+    // Brightness, the first control, ten steps up, and kept.
+    ASSERT_TRUE(openDialog());
+    app.key("Prior");
+    app.key("Return");
+    ASSERT_TRUE(app.waitUntil([&] { return !storedSettings().empty(); }));
+    EXPECT_EQ(storedSettings(), defaultSettings(138));
+    EXPECT_TRUE(contains(camera.controlSets(), "Brightness=138"));
+    // Frames come again once the dialog is closed.
+    EXPECT_GE(msUntilNewFrame(shownFrame()), 0);
+    quit();
+
+    camera.clearControlSets();
+    AppProcess next;
+    ASSERT_TRUE(startOn(next, camera));
+    const std::vector<std::string> sets = camera.controlSets();
+    ASSERT_FALSE(sets.empty());
+    EXPECT_EQ(sets.front(), "Brightness=138");
+    // Inactive controls refuse their own stored values (white balance temperature, exposure time):
+    // the camera holds them already, so nothing is reported.
+    EXPECT_EQ(next.output().find("refuses"), std::string::npos);
+    next.key("Escape");
+    EXPECT_EQ(next.waitExit(), 0);
+}
+
+TEST_F(AppCameraTest, App_Camera_CancelPutsTheOldValuesBackAndLogsErrorInDialogue) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(openDialog());
+    app.key("Right");
+    app.key("Right");
+    app.key("Escape");
+    ASSERT_TRUE(waitForOutput("error in  dialogue"));
+    EXPECT_EQ(camera.controlSets(), (std::vector<std::string>{"Brightness=129", "Brightness=130", "Brightness=128"}));
+    EXPECT_FALSE(fileExists(preferencesPath()));
+    EXPECT_TRUE(app.running());
+    quit();
+}
+
+TEST_F(AppCameraTest, App_Camera_AStoredValueTheCameraRefusesIsRetriedAfterTheOthers) {
+    // Manual exposure time first, which the camera takes only once automatic exposure is off; and a
+    // gain the camera refuses for good.
+    camera.refuseControl("Gain");
+    storeSettings(settingsText(
+        {{V4L2_CID_EXPOSURE_ABSOLUTE, 300}, {V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_MANUAL}, {V4L2_CID_GAIN, 7}}));
+    ASSERT_TRUE(start());
+    EXPECT_EQ(camera.controlSets(),
+              (std::vector<std::string>{"Exposure Time, Absolute=300 refused", "Auto Exposure=1", "Gain=7 refused",
+                                        "Exposure Time, Absolute=300", "Gain=7 refused"}));
+    EXPECT_EQ(outputCount("refuses the stored value"), 1);
+    quit();
+}
+
+TEST_F(AppCameraTest, App_Camera_AStalledCameraIsLostKeepsItsLastFrameAndResumesWithinTwoSeconds) {
+    // OpenCV gives up on a silent camera after a second instead of ten.
+    ASSERT_TRUE(start({{"OPENCV_VIDEOIO_V4L_SELECT_TIMEOUT", "1"}}));
+    camera.stall();
+    ASSERT_TRUE(waitForOutput("stopped delivering frames"));
+    const long last = shownFrame();
+    ASSERT_GE(last, 0);
+    // Lost, the last frame stays and the keys go on: full screen and back.
+    app.key("i");
+    EXPECT_TRUE(app.waitUntil([&] { return app.geometry().width > 1024; }));
+    app.key("i");
+    EXPECT_TRUE(app.waitUntil([&] { return app.geometry().width == 1024; }));
+    EXPECT_EQ(shownFrame(), last);
+    // Long enough for several looks for the camera, each waiting out its silence.
+    app.settle(2500);
+    EXPECT_EQ(shownFrame(), last);
+
+    camera.stall(false);
+    const int ms = msUntilNewFrame(last);
+    EXPECT_GE(ms, 0);
+    EXPECT_LE(ms, 2000);
+    EXPECT_TRUE(waitForOutput("delivers frames again"));
+    EXPECT_EQ(outputCount("stopped delivering frames"), 1);
+    EXPECT_EQ(outputCount("delivers frames again"), 1);
+    quit();
+}
+
+TEST_F(AppCameraTest, App_Camera_AnUnplugIsNoticedAtOnceAndThePluggedBackCameraResumesWithItsSettings) {
+    struct Case {
+        const char* what;
+        int node;  // where it comes back; -1 at its old path
+        const char* path;
+    };
+    for (Case c : {Case{"at its path", -1, "/dev/video0"}, Case{"at another path", 3, "/dev/video3"}}) {
+        SCOPED_TRACE(c.what);
+        TempConfigHome config;
+        FakeCameraDevice device;
+        ofPreferences prefs(config.path() + "/colorTrackingApp/preferences");
+        prefs.set(kSettingsKey, defaultSettings(90));
+        ASSERT_TRUE(prefs.save());
+        AppProcess program;
+        ASSERT_TRUE(startOn(program, device));
+
+        const auto unplugged = Clock::now();
+        device.unplug();
+        // Well before OpenCV's ten seconds of waiting for a frame.
+        ASSERT_TRUE(program.waitUntil([&] { return occurrences(program.output(), "stopped delivering") > 0; }));
+        EXPECT_LT(msSince(unplugged), 3000);
+        const long last = shownFrame(program);
+
+        device.clearControlSets();
+        device.plugIn(c.node);
+        const int ms = msUntilNewFrame(program, last);
+        EXPECT_GE(ms, 0);
+        EXPECT_LE(ms, 2000);
+        EXPECT_TRUE(program.waitUntil([&] { return occurrences(program.output(), "delivers frames again") > 0; }));
+        EXPECT_EQ(occurrences(program.output(), std::string("(") + c.path + ") delivers frames again"), 1);
+        // The camera came back with its defaults; the stored settings are applied anew.
+        EXPECT_TRUE(program.waitUntil([&] { return contains(device.controlSets(), "Brightness=90"); }));
+        program.key("Escape");
+        EXPECT_EQ(program.waitExit(), 0);
+    }
+}

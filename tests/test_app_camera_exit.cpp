@@ -1,0 +1,109 @@
+// The way out with a camera open: the kit's exit handler closes every camera and then calls the
+// application's exit(), before the application is destroyed; and the program, on the test camera,
+// ends at once with status 0 on escape and on the close box, with frames flowing or none.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "appProcess.h"
+#include "fakeCameraDevice.h"
+#include "fakeCameraPattern.h"
+#include "glDriverPin.h"
+#include "glTestWindow.h"
+#include "ofAppGlutWindow.h"
+#include "ofAppRunner.h"
+#include "ofSyntheticCamera.h"
+#include "ofVideoGrabber.h"
+#include "tempConfigHome.h"
+
+namespace {
+// Says on stderr, in order, what the kit did to it on the way out.
+class ExitProbe : public ofBaseApp {
+public:
+    ExitProbe() {
+        auto cam = std::make_unique<ofSyntheticCamera>();
+        camera_ = cam.get();
+        grabber_.setBackend(std::move(cam));
+    }
+    ~ExitProbe() override { std::fprintf(stderr, "destroyed\n"); }
+
+    void setup() override {
+        keepGlDriverLoaded();
+        grabber_.initGrabber(320, 240);
+    }
+    // A few turns of the frame loop, then the process ends as any program may: with exit().
+    void update() override {
+        if (++updates_ == 3) std::exit(0);
+    }
+    void exit() override { std::fprintf(stderr, "exit() with the camera %s\n", camera_->isOpen() ? "open" : "closed"); }
+
+private:
+    ofVideoGrabber grabber_;
+    ofSyntheticCamera* camera_;
+    int updates_ = 0;
+};
+}  // namespace
+
+TEST(AppRunner_Exit, ClosesEveryCameraThenCallsExitBeforeTheAppIsDestroyed) {
+    if (!GlTestWindow::available()) GTEST_SKIP() << "no X display";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ofAppGlutWindow window;
+            ofSetupOpenGL(&window, 64, 64, OF_WINDOW);
+            ofRunApp(new ExitProbe());
+        },
+        testing::ExitedWithCode(0), "exit\\(\\) with the camera closed\ndestroyed\n");
+}
+
+TEST(App_CameraExit, EscapeAndTheCloseBoxEndTheProgramWithinHalfASecondWithStatusZero) {
+    if (!GlTestWindow::available()) GTEST_SKIP() << "no X display";
+    enum class Way { Escape, CloseBox };
+    struct Case {
+        const char* what;
+        Way way;
+        bool stalled;
+    };
+    const Case cases[] = {
+        {"escape, frames flowing", Way::Escape, false},
+        {"escape, camera silent", Way::Escape, true},
+        {"close box, frames flowing", Way::CloseBox, false},
+        {"close box, camera silent", Way::CloseBox, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempConfigHome config;
+        FakeCameraDevice camera;
+        AppProcess app;
+        for (const auto& [name, value] : camera.environment()) app.setEnvironment(name, value);
+        // A sanitized build's leak check at exit takes a few hundred milliseconds of its own, which
+        // the program does not spend; the other program tests check for leaks.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        app.setEnvironment("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
+        ASSERT_TRUE(app.start());
+        // Frames on the screen: the capture thread is reading and converting them.
+        ASSERT_TRUE(app.waitUntil([&] {
+            int w = 0, h = 0;
+            std::vector<Rgb> shot = app.screenshot(w, h);
+            return w >= 320 && fakeCamera::decodeFrameNumber(&shot[0].r, static_cast<size_t>(w) * 3) >= 0;
+        }));
+        if (c.stalled) {
+            camera.stall();
+            // The capture thread now waits inside OpenCV for a frame that does not come.
+            app.settle(1000);
+        }
+        if (c.way == Way::Escape) {
+            app.key("Escape");
+        } else {
+            app.closeWindow();
+        }
+        const auto sent = std::chrono::steady_clock::now();
+        EXPECT_EQ(app.waitExit(), 0);
+        const auto took = std::chrono::steady_clock::now() - sent;
+        EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 500);
+    }
+}
