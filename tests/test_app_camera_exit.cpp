@@ -12,7 +12,6 @@
 #include "appProcess.h"
 #include "fakeCameraDevice.h"
 #include "fakeCameraPattern.h"
-#include "glDriverPin.h"
 #include "glTestWindow.h"
 #include "ofAppGlutWindow.h"
 #include "ofAppRunner.h"
@@ -31,10 +30,7 @@ public:
     }
     ~ExitProbe() override { std::fprintf(stderr, "destroyed\n"); }
 
-    void setup() override {
-        keepGlDriverLoaded();
-        grabber_.initGrabber(320, 240);
-    }
+    void setup() override { grabber_.initGrabber(320, 240); }
     // A few turns of the frame loop, then the process ends as any program may: with exit().
     void update() override {
         if (++updates_ == 3) std::exit(0);
