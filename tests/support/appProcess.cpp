@@ -21,6 +21,8 @@
 #include <iterator>
 #include <thread>
 
+#include "sanitizerPreload.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -145,6 +147,8 @@ bool AppProcess::startServer() {
 bool AppProcess::start(const std::vector<std::string>& args) {
     if (!startServer()) return false;
     std::string exe = root_ + "/build/app/bin/colorTrackingApp";
+    // Found before the fork: finding it may start a process of its own.
+    const std::string preload = sanitizerPreload();
     pid_ = fork();
     if (pid_ == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -157,6 +161,7 @@ bool AppProcess::start(const std::vector<std::string>& args) {
         setenv("DISPLAY", display_.c_str(), 1);
         // The software renderer would otherwise start a thread per core for a 1024 x 768 window.
         setenv("LP_NUM_THREADS", "2", 1);
+        if (!preload.empty()) setenv("LD_PRELOAD", preload.c_str(), 1);
         for (const auto& [name, value] : environment_) setenv(name.c_str(), value.c_str(), 1);
         int out = open(outputPath().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         dup2(out, 1);

@@ -1,36 +1,17 @@
 #include "fakeCameraDevice.h"
 
-#include <link.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <sstream>
 
+#include "sanitizerPreload.h"
 #include "tempConfigHome.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-// The AddressSanitizer runtime this process runs with, or "" in a plain build. A sanitized program
-// needs it first among its libraries, so it goes before the camera library in LD_PRELOAD.
-std::string sanitizerRuntime() {
-    std::string path;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* out) {
-            const char* name = info->dlpi_name;
-            if (name && std::strstr(name, "/libasan.so")) {
-                *static_cast<std::string*>(out) = name;
-                return 1;
-            }
-            return 0;
-        },
-        &path);
-    return path;
-}
-}  // namespace
 
 FakeCameraDevice::FakeCameraDevice() : FakeCameraDevice(Options{}) {}
 
@@ -49,8 +30,8 @@ std::string FakeCameraDevice::devicePath() const { return "/dev/video" + std::to
 
 std::vector<std::pair<std::string, std::string>> FakeCameraDevice::environment() const {
     std::string preload = FAKE_CAMERA_LIBRARY;
-    const std::string runtime = sanitizerRuntime();
-    if (!runtime.empty()) preload = runtime + ":" + preload;
+    const std::string first = sanitizerPreload();
+    if (!first.empty()) preload = first + ":" + preload;
     std::vector<std::pair<std::string, std::string>> env{
         {"LD_PRELOAD", preload},
         {"FAKE_CAMERA_CONTROL", dir_},

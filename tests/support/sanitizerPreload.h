@@ -1,0 +1,12 @@
+// What a program started by a test of the sanitizer build must preload: the AddressSanitizer runtime,
+// which must come first among its libraries, and the LLVM library of Mesa's software renderer.
+//
+// The renderer's driver loads LLVM at run time, so LLVM's thread-local storage is dynamic; at exit,
+// LeakSanitizer misreads that storage (a range starting at a small offset) and dies in its tracer,
+// now and then, with "Tracer caught signal 11". Loaded at start instead, LLVM's storage is static
+// and read correctly. Empty in a plain build.
+#pragma once
+
+#include <string>
+
+std::string sanitizerPreload();
