@@ -187,10 +187,12 @@ void AppProcess::setEnvironment(const std::string& name, const std::string& valu
     environment_.emplace_back(name, value);
 }
 
-std::string AppProcess::output() const {
-    std::ifstream in(outputPath());
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+std::string AppProcess::output() const { return readFile(outputPath()); }
 
 void AppProcess::closeWindow() {
     Display* dpy = XOpenDisplay(display_.c_str());

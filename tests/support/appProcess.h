@@ -13,6 +13,9 @@
 
 #include "glTestWindow.h"
 
+// The whole of a file the program wrote (its settings file, its output), as bytes; "" when there is none.
+std::string readFile(const std::string& path);
+
 class AppProcess {
 public:
     AppProcess();
