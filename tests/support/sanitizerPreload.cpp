@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -67,4 +68,36 @@ std::string sanitizerPreload() {
         return llvm.empty() ? runtime : runtime + ":" + llvm;
     }();
     return preload;
+}
+
+namespace {
+// Sets LD_PRELOAD to what the mark holds: "-" for none, "+" followed by the list otherwise.
+void restorePreload(const std::string& mark) {
+    if (mark.empty() || mark[0] != '+') unsetenv("LD_PRELOAD");
+    else setenv("LD_PRELOAD", mark.c_str() + 1, 1);
+}
+}  // namespace
+
+void restartWithSanitizerPreload(char** argv) {
+    // The restarted process finds its former LD_PRELOAD here and puts it back, so that the X servers
+    // and tools the tests start do not inherit the sanitizer's runtime. The mark also stops a second
+    // start should the loader refuse the preload.
+    static const char markName[] = "TRACKER_TEST_PRELOADED";
+    if (const char* mark = std::getenv(markName)) {
+        restorePreload(mark);
+        unsetenv(markName);
+        return;
+    }
+    if (std::getenv("DISPLAY") == nullptr) return;
+    if (loadedLibrary("/libasan.so").empty() || !loadedLibrary("/libLLVM").empty()) return;
+    const std::string preload = sanitizerPreload();
+    if (preload.find(':') == std::string::npos) return;  // the renderer loads no LLVM
+    const char* before = std::getenv("LD_PRELOAD");
+    const std::string mark = before ? std::string("+") + before : "-";
+    setenv("LD_PRELOAD", (before ? preload + ":" + before : preload).c_str(), 1);
+    setenv(markName, mark.c_str(), 1);
+    execv("/proc/self/exe", argv);
+    // Could not start again: go on as before, without the preload.
+    restorePreload(mark);
+    unsetenv(markName);
 }

@@ -10,3 +10,8 @@
 #include <string>
 
 std::string sanitizerPreload();
+
+// In the sanitizer build, with a display to draw on, starts this test program again (same arguments,
+// same environment) with sanitizerPreload() preloaded, unless it already is; returns otherwise. The
+// drawing tests load the renderer's driver in their own process, so they meet the same fault.
+void restartWithSanitizerPreload(char** argv);
