@@ -236,8 +236,7 @@ void colorTracking::draw() {
     for (int k = 0; k < 6; ++k) {
         // Composed in place: the lines' texture is remade only when one of them reads differently.
         char line[64];
-        std::snprintf(line, sizeof line, "%s%s%s", kValueLines[k].label, ofToString(values[k]).c_str(),
-                      kValueLines[k].keys);
+        std::snprintf(line, sizeof line, "%s%d%s", kValueLines[k].label, values[k], kValueLines[k].keys);
         valueLines.setLine(k, line, kValueTextX, static_cast<float>(camHeight + kValueLineSpacing * (k + 1)));
     }
     valueLines.draw();

@@ -32,7 +32,7 @@ TEST(App_Input, DraggedCornerSavedWithLIsWhereTheNextStartHasIt) {
     EXPECT_EQ(app.waitExit(), 0);
 
     // The next start reads the saved corner and draws it there.
-    const std::string saved = readFile(app.configPath());
+    const std::string saved = readTextFile(app.configPath());
     EXPECT_NE(saved.find("<X1>30</X1>"), std::string::npos) << saved;
     EXPECT_NE(saved.find("<Y1>20</Y1>"), std::string::npos) << saved;
     AppProcess next;
@@ -92,7 +92,7 @@ TEST(App_Input, WheelNotchesNeitherPickAColourNorEndADrag) {
     app.settle();
     app.key("Escape");
     EXPECT_EQ(app.waitExit(), 0);
-    const std::string saved = readFile(app.configPath());
+    const std::string saved = readTextFile(app.configPath());
     EXPECT_NE(saved.find("<HUE>20</HUE>\n    <SAT>30</SAT>\n    <BRI>40</BRI>"), std::string::npos) << saved;
     EXPECT_NE(saved.find("<X1>30</X1>\n    <Y1>20</Y1>"), std::string::npos) << saved;
 }

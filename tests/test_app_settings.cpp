@@ -36,7 +36,7 @@ const std::string kSample =
 TEST(App_Settings, FromNoFileOThenLWritesTheDefaultsFile) {
     AppProcess app;
     ASSERT_TRUE(runWithKeys(app, {"o", "l"}));
-    EXPECT_EQ(readFile(app.configPath()), kSample);
+    EXPECT_EQ(readTextFile(app.configPath()), kSample);
     EXPECT_EQ(std::filesystem::file_size(app.configPath()), 285u);
 }
 
@@ -50,7 +50,7 @@ TEST(App_Settings, SavedValuesAreLoadedAtTheNextStart) {
               "\t<X1>10</X1><Y1>11</Y1><X2>300</X2><Y2>12</Y2><X3>310</X3><Y3>230</Y3><X4>13</X4><Y4>231</Y4>\n"
               "</CONFIG>\n");
     ASSERT_TRUE(runWithKeys(app, {"l", "o"}));
-    EXPECT_EQ(readFile(app.configPath()),
+    EXPECT_EQ(readTextFile(app.configPath()),
               "<?xml version=\"1.0\" ?>\n<CONFIG>\n    <HUE>16</HUE>\n    <SAT>200</SAT>\n    <BRI>-3</BRI>\n"
               "    <ANCHO_HUE>1</ANCHO_HUE>\n    <ANCHO_SAT>2</ANCHO_SAT>\n    <ANCHO_BRI>3</ANCHO_BRI>\n"
               "    <X1>10</X1>\n    <Y1>11</Y1>\n    <X2>300</X2>\n    <Y2>12</Y2>\n    <X3>310</X3>\n"
@@ -61,20 +61,20 @@ TEST(App_Settings, EscapeWithoutSavingLeavesTheFileAsItWas) {
     AppProcess app;
     writeFile(app.configPath(), "<CONFIG><HUE>abc</HUE></CONFIG>");
     ASSERT_TRUE(runWithKeys(app, {}));
-    EXPECT_EQ(readFile(app.configPath()), "<CONFIG><HUE>abc</HUE></CONFIG>");
+    EXPECT_EQ(readTextFile(app.configPath()), "<CONFIG><HUE>abc</HUE></CONFIG>");
 }
 
 TEST(App_Settings, TunedHueIsSavedWithOAndReadAtTheNextStart) {
     AppProcess first;
     ASSERT_TRUE(runWithKeys(first, {"a", "a", "a", "o"}));
-    const std::string saved = readFile(first.configPath());
+    const std::string saved = readTextFile(first.configPath());
     EXPECT_NE(saved.find("<HUE>8</HUE>"), std::string::npos) << saved;
 
     // The next start reads 8; saving again without tuning writes 8 back.
     AppProcess next;
     writeFile(next.configPath(), saved);
     ASSERT_TRUE(runWithKeys(next, {"o"}));
-    EXPECT_EQ(readFile(next.configPath()), saved);
+    EXPECT_EQ(readTextFile(next.configPath()), saved);
 }
 
 // 50 000 nested elements after the keys once overflowed the parser's stack at start. Now the
@@ -92,7 +92,7 @@ TEST(App_Settings, DeeplyNestedFileStartsWithItsKeysAndSavesThem) {
     AppProcess app;
     writeFile(app.configPath(), file);
     ASSERT_TRUE(runWithKeys(app, {"o", "l"}));
-    const std::string saved = readFile(app.configPath());
+    const std::string saved = readTextFile(app.configPath());
     EXPECT_EQ(saved.substr(0, keys.size()), keys);
     // The chain as far as the limit, each level indented four blanks further.
     EXPECT_LT(saved.size(), 4'100'000u);

@@ -16,9 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <thread>
 
 #include "sanitizerPreload.h"
@@ -187,12 +185,7 @@ void AppProcess::setEnvironment(const std::string& name, const std::string& valu
     environment_.emplace_back(name, value);
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string AppProcess::output() const { return readFile(outputPath()); }
+std::string AppProcess::output() const { return readTextFile(outputPath()); }
 
 void AppProcess::closeWindow() {
     Display* dpy = XOpenDisplay(display_.c_str());

@@ -12,9 +12,7 @@
 #include <vector>
 
 #include "glTestWindow.h"
-
-// The whole of a file the program wrote (its settings file, its output), as bytes; "" when there is none.
-std::string readFile(const std::string& path);
+#include "tempConfigHome.h"  // readTextFile, for the files the program writes
 
 class AppProcess {
 public:

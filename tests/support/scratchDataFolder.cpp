@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "ofUtils.h"
+#include "tempConfigHome.h"
 
 ScratchDataFolder::ScratchDataFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "settings-XXXXXX").string();
@@ -30,13 +29,10 @@ ScratchDataFolder::~ScratchDataFolder() {
 }
 
 void ScratchDataFolder::write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path(name), std::ios::binary) << bytes;
+    writeTextFile(path(name), bytes);
 }
 
-std::string ScratchDataFolder::read(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string ScratchDataFolder::read(const std::string& name) const { return readTextFile(path(name)); }
 
 std::vector<std::string> ScratchDataFolder::names() const {
     std::vector<std::string> found;
