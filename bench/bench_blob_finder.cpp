@@ -1,9 +1,13 @@
 // The blob finder with the tracker's arguments on a 320 x 240 mask, side by side with a reference that
 // calls OpenCV's contour functions directly and computes the same records. Goal: within 1.2x of it.
+// It first checks that both give the same records; on a difference it names the mask, times nothing
+// and exits 1.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <opencv2/imgproc.hpp>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "atopaDebuxos.h"
@@ -56,6 +60,17 @@ void reference(benchmark::State& state, void (*makeMask)(ofxCvGrayscaleImage&)) 
     }
     state.counters["blobs"] = static_cast<double>(found.blobs.size());
 }
+
+// The finder's records against the reference's on one mask.
+bool sameRecords(void (*makeMask)(ofxCvGrayscaleImage&)) {
+    ofxCvGrayscaleImage mask;
+    makeMask(mask);
+    atopaDebuxos f;
+    f.findContours(mask, kMinArea, kMaxArea, kConsidered, false, true);
+    ReferenceBlobs found;
+    found.find(mask.getCvImage(), kMinArea, kMaxArea, kConsidered);
+    return sameBlobs(f.blobs, found.blobs);
+}
 }  // namespace
 
 BENCHMARK_CAPTURE(finder, SmallBlobs, smallBlobs);
@@ -63,4 +78,21 @@ BENCHMARK_CAPTURE(reference, SmallBlobs, smallBlobs);
 BENCHMARK_CAPTURE(finder, LargeBlobs, largeBlobs);
 BENCHMARK_CAPTURE(reference, LargeBlobs, largeBlobs);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const std::pair<const char*, void (*)(ofxCvGrayscaleImage&)> masks[] = {{"SmallBlobs", smallBlobs},
+                                                                            {"LargeBlobs", largeBlobs}};
+    bool identical = true;
+    for (const auto& [name, makeMask] : masks) {
+        if (sameRecords(makeMask)) continue;
+        std::printf("DIFFERS: %s, blob records\n", name);
+        identical = false;
+    }
+    if (!identical) {
+        std::printf("bench_blob_finder: records differ from the reference; nothing timed\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -2,7 +2,8 @@
 // (under Xvfb, Mesa's software renderer), with unchanged images and after an update that changed
 // them, glFinish included so that the renderer's work counts. Goals: no texture upload of an
 // unchanged image and no remade value lines ("text/frame"), and update plus draw under 2 ms.
-// Without an X display it says so and ends.
+// The first two are checked before anything is timed: an unchanged frame that uploads or remakes
+// anything is named and the run exits 1. Without an X display it says so and ends.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
@@ -95,6 +96,19 @@ void updateAndDraw(benchmark::State& state) {
 // On a shared machine the renderer's threads wait for cores: the fastest repetition shows the frame's
 // own cost, the median what it costs under the machine's load.
 double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
+// Draws a frame, then one more with nothing changed: that one must upload and remake nothing.
+bool unchangedFrameIsFree(FILE* out) {
+    Display& d = display();
+    d.drawFrame();
+    long uploads = d.uploads(), remakes = d.tracker.valueLines.remakeCount();
+    d.drawFrame();
+    uploads = d.uploads() - uploads;
+    remakes = d.tracker.valueLines.remakeCount() - remakes;
+    if (uploads != 0) std::fprintf(out, "DIFFERS: unchanged frame, %ld texture uploads where none were due\n", uploads);
+    if (remakes != 0) std::fprintf(out, "DIFFERS: unchanged frame, %ld value-line remakes where none were due\n", remakes);
+    return uploads == 0 && remakes == 0;
+}
 }  // namespace
 
 BENCHMARK(unchanged)->Unit(benchmark::kMicrosecond)->Repetitions(5)->DisplayAggregatesOnly(true)
@@ -112,6 +126,10 @@ int main(int argc, char** argv) {
     static ofAppGlutWindow window;
     ofSetupOpenGL(&window, kWindowWidth, kWindowHeight, OF_WINDOW);
     QuietConsole console;
+    if (!unchangedFrameIsFree(console.out)) {
+        std::fprintf(console.out, "bench_display: an unchanged frame did work; nothing timed\n");
+        return 1;
+    }
     benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
     reporter.SetOutputStream(&console.report);
     reporter.SetErrorStream(&console.report);

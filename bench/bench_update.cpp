@@ -8,8 +8,9 @@
 // too); the tracker's and the kit's code allocates nothing per frame.
 //
 // Also times the warp step alone, the grey image and the mask in one pass against two warpIntoMe
-// calls. Ends with the line "update ratio ours/reference: R", R the largest of the frames' ratios of
-// the median times. With --frames=N --only=ours|reference it runs N updates of each frame untimed, for
+// calls. First checks that ours gives the reference's bytes (and the one pass those of the two calls):
+// on any difference it names what differs, times nothing and exits 1. Otherwise ends with the line
+// "update ratio ours/reference: R", R the largest of the frames' ratios of the median times. With --frames=N --only=ours|reference it runs N updates of each frame untimed, for
 // counting instructions with callgrind (see the README).
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -218,27 +219,26 @@ void warpTwoCalls(benchmark::State& state) {
     }
 }
 
-// ---- checks printed beside the times ----
+// ---- checks: a faster wrong result is no result, so any difference ends the run ----
 
 bool same(const cv::Mat& a, const cv::Mat& b) { return a.size() == b.size() && cv::norm(a, b, cv::NORM_INF) == 0; }
 
-bool sameBlobs(const std::vector<ofxCvBlob>& a, const std::vector<ofxCvBlob>& b) {
+bool sameMarkers(const std::vector<linea>& a, const std::vector<linea>& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        const ofxCvBlob &x = a[i], &y = b[i];
-        if (x.area != y.area || x.perimeter != y.perimeter || x.pointCount != y.pointCount ||
-            x.boundingBox.x != y.boundingBox.x || x.boundingBox.y != y.boundingBox.y ||
-            x.boundingBox.width != y.boundingBox.width || x.boundingBox.height != y.boundingBox.height ||
-            std::memcmp(&x.centroid, &y.centroid, sizeof x.centroid) != 0)
+        const linea &x = a[i], &y = b[i];
+        if (std::memcmp(&x.blobOrigen, &y.blobOrigen, sizeof x.blobOrigen) != 0 ||
+            std::memcmp(&x.blobRect, &y.blobRect, sizeof x.blobRect) != 0 ||
+            std::memcmp(&x.pos, &y.pos, sizeof x.pos) != 0 ||
+            std::memcmp(&x.projRect, &y.projRect, sizeof x.projRect) != 0 || x.bUpdated != y.bUpdated)
             return false;
-        for (int k = 0; k < x.pointCount; ++k)
-            if (x.points[k].x != y.points[k].x || x.points[k].y != y.points[k].y) return false;
     }
     return true;
 }
 
-// Compares every image, record and marker; counts the allocations of one steady update.
-void check(const std::string& frameName, FILE* out) {
+// Compares every image, record and marker with the reference's and counts the allocations of one
+// steady update; returns what differs, by name.
+std::vector<std::string> check(const std::string& frameName, FILE* out) {
     Ours ours(frameOf(frameName));
     Reference reference(frameOf(frameName));
     for (int i = 0; i < 3; ++i) {
@@ -246,20 +246,22 @@ void check(const std::string& frameName, FILE* out) {
         reference.update();
     }
     const colorTracking& t = ours.tracker;
-    bool images = same(t.colorImg.getCvImage(), reference.rgb) && same(t.grayImg.getCvImage(), reference.gray) &&
-                  same(t.grayWarped.getCvImage(), reference.grayWarped) && same(t.hsvImg.getCvImage(), reference.hsv) &&
-                  same(t.hueImg.getCvImage(), reference.planes[0]) && same(t.satImg.getCvImage(), reference.planes[1]) &&
-                  same(t.briImg.getCvImage(), reference.planes[2]) && same(t.maskImg.getCvImage(), reference.dilated) &&
-                  same(t.maskWarped.getCvImage(), reference.maskWarped);
-    bool records = sameBlobs(t.finder.blobs, reference.found.blobs);
-    bool markers = t.projection.lineas.size() == reference.projection.lineas.size();
-    for (size_t i = 0; markers && i < t.projection.lineas.size(); ++i) {
-        const linea &a = t.projection.lineas[i], &b = reference.projection.lineas[i];
-        markers = std::memcmp(&a.blobOrigen, &b.blobOrigen, sizeof a.blobOrigen) == 0 &&
-                  std::memcmp(&a.blobRect, &b.blobRect, sizeof a.blobRect) == 0 &&
-                  std::memcmp(&a.pos, &b.pos, sizeof a.pos) == 0 &&
-                  std::memcmp(&a.projRect, &b.projRect, sizeof a.projRect) == 0 && a.bUpdated == b.bUpdated;
-    }
+    const std::pair<const char*, bool> compared[] = {
+        {"colorImg", same(t.colorImg.getCvImage(), reference.rgb)},
+        {"grayImg", same(t.grayImg.getCvImage(), reference.gray)},
+        {"grayWarped", same(t.grayWarped.getCvImage(), reference.grayWarped)},
+        {"hsvImg", same(t.hsvImg.getCvImage(), reference.hsv)},
+        {"hueImg", same(t.hueImg.getCvImage(), reference.planes[0])},
+        {"satImg", same(t.satImg.getCvImage(), reference.planes[1])},
+        {"briImg", same(t.briImg.getCvImage(), reference.planes[2])},
+        {"maskImg", same(t.maskImg.getCvImage(), reference.dilated)},
+        {"maskWarped", same(t.maskWarped.getCvImage(), reference.maskWarped)},
+        {"blob records", sameBlobs(t.finder.blobs, reference.found.blobs)},
+        {"markers", sameMarkers(t.projection.lineas, reference.projection.lineas)},
+    };
+    std::vector<std::string> differ;
+    for (const auto& [name, equal] : compared)
+        if (!equal) differ.push_back(name);
 
     long points = 0;
     for (const ofxCvBlob& blob : t.finder.blobs) points += blob.pointCount > 0 ? 1 : 0;
@@ -267,9 +269,29 @@ void check(const std::string& frameName, FILE* out) {
     ours.update();
     news = newCount.load() - news;
     mallocs = mallocCount.load() - mallocs;
-    std::fprintf(out, "%-9s images %s, records %s, markers %s; per update: %ld operator new (%ld for blob points), %ld malloc\n",
-                 frameName.c_str(), images ? "identical" : "DIFFER", records ? "identical" : "DIFFER",
-                 markers ? "identical" : "DIFFER", news, points, mallocs);
+    std::fprintf(out, "%-9s %s; per update: %ld operator new (%ld for blob points), %ld malloc\n", frameName.c_str(),
+                 differ.empty() ? "images, records and markers identical" : "DIFFERS from the reference", news, points,
+                 mallocs);
+    return differ;
+}
+
+// The one-pass warp against two ordinary calls, on the warp step's own images.
+std::vector<std::string> checkWarpStep() {
+    WarpStep w;
+    w.grayWarped.warpIntoMe(w.gray, w.maskWarped, w.mask, w.src, w.dst);
+    cv::Mat grayOnePass = w.grayWarped.getCvImage().clone(), maskOnePass = w.maskWarped.getCvImage().clone();
+    w.grayWarped.warpIntoMe(w.gray, w.src, w.dst);
+    w.maskWarped.warpIntoMe(w.mask, w.src, w.dst);
+    std::vector<std::string> differ;
+    if (!same(grayOnePass, w.grayWarped.getCvImage())) differ.push_back("grayWarped");
+    if (!same(maskOnePass, w.maskWarped.getCvImage())) differ.push_back("maskWarped");
+    return differ;
+}
+
+// Prints one line per difference; true when there was none.
+bool allSame(const char* what, const std::vector<std::string>& differ, FILE* out) {
+    for (const std::string& name : differ) std::fprintf(out, "DIFFERS: %s, %s\n", what, name.c_str());
+    return differ.empty();
 }
 
 // ---- the medians, collected as the console reporter prints them ----
@@ -328,6 +350,14 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    bool identical = true;
+    for (const char* name : kFrames) identical &= allSame(name, check(name, out), out);
+    identical &= allSame("warp step, one pass against two calls", checkWarpStep(), out);
+    if (!identical) {
+        std::fprintf(out, "bench_update: results differ from the reference; no ratio measured\n");
+        return 1;
+    }
+
     for (const char* name : kFrames) {
         std::string frame = name;
         benchmark::RegisterBenchmark(("ours/" + frame).c_str(), run<Ours>, frame)->Repetitions(9)->MinTime(0.2)->DisplayAggregatesOnly(true);
@@ -347,7 +377,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     console.report.flush();
 
-    for (const char* name : kFrames) check(name, out);
     double worst = 0;
     for (const char* name : kFrames) {
         auto o = reporter.medians.find(std::string("ours/") + name);

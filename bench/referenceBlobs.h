@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <opencv2/imgproc.hpp>
 #include <utility>
 #include <vector>
@@ -38,3 +39,19 @@ struct ReferenceBlobs {
         }
     }
 };
+
+// The same records to the bit: areas, perimeters, boxes, centroids and every point.
+inline bool sameBlobs(const std::vector<ofxCvBlob>& a, const std::vector<ofxCvBlob>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const ofxCvBlob &x = a[i], &y = b[i];
+        if (x.area != y.area || x.perimeter != y.perimeter || x.pointCount != y.pointCount ||
+            x.boundingBox.x != y.boundingBox.x || x.boundingBox.y != y.boundingBox.y ||
+            x.boundingBox.width != y.boundingBox.width || x.boundingBox.height != y.boundingBox.height ||
+            std::memcmp(&x.centroid, &y.centroid, sizeof x.centroid) != 0)
+            return false;
+        for (int k = 0; k < x.pointCount; ++k)
+            if (x.points[k].x != y.points[k].x || x.points[k].y != y.points[k].y) return false;
+    }
+    return true;
+}
