@@ -71,13 +71,16 @@ std::string quote(const std::string& s) {
 }
 }  // namespace
 
-AppProcess::AppProcess() {
+AppProcess::AppProcess() : AppProcess(TRACKER_APP) {}
+
+AppProcess::AppProcess(const std::string& executable) {
     char tmpl[] = "/tmp/trackerAppXXXXXX";
     root_ = mkdtemp(tmpl);
     fs::create_directories(root_ + "/build/app/bin");
     fs::create_directories(dataDir());
-    fs::copy_file(TRACKER_APP, root_ + "/build/app/bin/colorTrackingApp");
-    fs::permissions(root_ + "/build/app/bin/colorTrackingApp", fs::perms::owner_all);
+    executable_ = root_ + "/build/app/bin/" + fs::path(executable).filename().string();
+    fs::copy_file(executable, executable_);
+    fs::permissions(executable_, fs::perms::owner_all);
 }
 
 AppProcess::~AppProcess() {
@@ -144,7 +147,7 @@ bool AppProcess::startServer() {
 
 bool AppProcess::start(const std::vector<std::string>& args) {
     if (!startServer()) return false;
-    std::string exe = root_ + "/build/app/bin/colorTrackingApp";
+    const std::string& exe = executable_;
     // Found before the fork: finding it may start a process of its own.
     const std::string preload = sanitizerPreload();
     pid_ = fork();

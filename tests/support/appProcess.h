@@ -16,7 +16,10 @@
 
 class AppProcess {
 public:
+    // The program itself.
     AppProcess();
+    // Another program built on the kit, run the same way (from <root>/build/app/bin/).
+    explicit AppProcess(const std::string& executable);
     ~AppProcess();
     AppProcess(const AppProcess&) = delete;
     AppProcess& operator=(const AppProcess&) = delete;
@@ -63,6 +66,7 @@ private:
     bool startServer();
 
     std::string root_;
+    std::string executable_;
     std::string display_;
     std::vector<std::pair<std::string, std::string>> environment_;
     pid_t server_ = -1;
