@@ -172,7 +172,7 @@ void ofVideoGrabber::videoSettings() {
     if (controls.empty()) {
         ofLogError() << "ofVideoGrabber: the controls of the camera " << device_.deviceName
                      << " cannot be queried; no settings dialog";
-        backend_->resume();
+        resumeCapture();
         return;
     }
     ofVideoSettingsDialog dialog(device_.deviceName + " - " + device_.inputName, controls,
@@ -184,7 +184,15 @@ void ofVideoGrabber::videoSettings() {
     } else {
         ofLogError() << "error in  dialogue";
     }
-    backend_->resume();
+    // A camera lost while the dialog was open is looked for from here on, and update() reports it
+    // and, once it is back, applies the stored settings, the ones just confirmed included.
+    resumeCapture();
+}
+
+void ofVideoGrabber::resumeCapture() {
+    if (!backend_->resume()) {
+        ofLogError() << "ofVideoGrabber: capture of the camera " << device_.deviceName << " cannot go on";
+    }
 }
 
 void ofVideoGrabber::close() {
