@@ -25,6 +25,15 @@ std::string encodeSettings(const std::vector<ofVideoControl>& controls) {
     return out.str();
 }
 
+// Once for all grabbers, when the first camera opens: the kit's exit handler closes every camera.
+void closeAllAtExit() {
+    static const bool registered = [] {
+        ofAddExitHook(ofCloseAllVideoGrabbers);
+        return true;
+    }();
+    (void)registered;
+}
+
 bool decodeSettings(const std::string& text, std::vector<std::pair<int, int>>& settings) {
     std::istringstream in(text);
     std::string pair;
@@ -78,6 +87,7 @@ bool ofVideoGrabber::initGrabber(int w, int h, bool useTexture) {
     }
     for (const ofVideoDevice& d : devices) {
         if (backend_->open(d, w, h)) {
+            closeAllAtExit();
             device_ = d;
             open_ = true;
             lost_ = false;

@@ -27,8 +27,9 @@
 
 class ofModalLoop;
 
-// Closes the camera of every grabber there is: capture stopped, device released. The kit's exit
-// handler calls it before anything is torn down.
+// Closes the camera of every grabber there is: capture stopped, device released. The first grabber
+// that opens a camera registers it with the kit's exit handler (ofAddExitHook), which runs it before
+// anything is torn down.
 void ofCloseAllVideoGrabbers();
 
 class ofVideoGrabber {
