@@ -109,6 +109,56 @@ TEST_F(VideoSettingsTest, VideoSettings_ACameraFoundAgainGetsTheStoredSettingsAn
     EXPECT_EQ(camera->getControl(2), 9);
 }
 
+TEST_F(VideoSettingsTest, VideoSettings_ACameraLostDuringTheDialogIsFoundAgainWithItsSettings) {
+    enum class End { Confirm, Cancel, NoWindow };
+    struct Case {
+        const char* what;
+        End end;
+        const char* stored;  // after the dialog
+    };
+    const Case cases[] = {
+        {"confirm", End::Confirm, "1=8 2=9 3=1"},
+        {"cancel", End::Cancel, "1=7 2=9"},
+        {"no window", End::NoWindow, "1=7 2=9"},
+    };
+    for (const Case& c : cases) {
+        ofPreferences prefs;
+        prefs.set(kKey, "1=7 2=9");
+        ASSERT_TRUE(prefs.save());
+        ofVideoGrabber g;
+        ofSyntheticCamera* camera = open(g);
+        // Brightness one step up, then the camera goes while the dialog is open.
+        g.setModalRunner([&](ofModalLoop& loop) {
+            if (c.end == End::NoWindow) {
+                camera->unplug();
+                return false;
+            }
+            loop.keyPressed(Dialog::KEY_RIGHT);
+            camera->unplug();
+            loop.keyPressed(c.end == End::Confirm ? Dialog::KEY_RETURN : OF_KEY_ESC);
+            return true;
+        });
+        g.videoSettings();
+        ASSERT_TRUE(prefs.load()) << c.what;
+        EXPECT_EQ(prefs.get(kKey), c.stored) << c.what;
+        log.clear();
+        g.update();
+        EXPECT_EQ(log.count(OF_LOG_ERROR, "stopped delivering frames"), 1) << c.what;
+
+        // Replugged, the camera starts from its own defaults, and its frames reach the grabber again.
+        camera->plugBackIn();
+        ASSERT_TRUE(camera->setControl(1, 128));
+        ASSERT_TRUE(camera->setControl(2, 50));
+        camera->setFrame(std::vector<unsigned char>(static_cast<size_t>(W) * H * 3, 77));
+        g.update();
+        EXPECT_TRUE(g.isFrameNew()) << c.what;
+        EXPECT_EQ(g.getPixels()[0], 77) << c.what;
+        EXPECT_EQ(log.count(OF_LOG_NOTICE, "delivers frames again"), 1) << c.what;
+        EXPECT_EQ(camera->getControl(1), c.end == End::Confirm ? 8 : 7) << c.what;
+        EXPECT_EQ(camera->getControl(2), 9) << c.what;
+    }
+}
+
 TEST_F(VideoSettingsTest, VideoSettings_CancelLogsRestoresAndStoresNothing) {
     answerWith({Dialog::KEY_RIGHT, Dialog::KEY_DOWN, Dialog::KEY_HOME, OF_KEY_ESC});
     grabber.videoSettings();

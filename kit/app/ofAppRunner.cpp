@@ -4,17 +4,19 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "ofAppGlutWindow.h"
 #include "ofLog.h"
 #include "ofUtils.h"
-#include "ofVideoGrabber.h"
 
 namespace {
 // The kit owns the running application from ofRunApp on and deletes it as the process ends.
 struct RunnerState {
     ofAppBaseWindow* window = nullptr;
     std::unique_ptr<ofBaseApp> app;
+    std::vector<std::function<void()>> exitHooks;
     bool exitHandled = false;
 };
 
@@ -49,10 +51,13 @@ void ofRunExitHandler() {
     RunnerState& s = runner();
     if (s.exitHandled) return;
     s.exitHandled = true;
-    // Capture threads inside the capture library must end while its machinery still stands.
-    ofCloseAllVideoGrabbers();
+    // The registered work first: capture threads inside the capture library, for one, must end while
+    // its machinery still stands.
+    for (const std::function<void()>& hook : s.exitHooks) hook();
     if (s.app) s.app->exit();
 }
+
+void ofAddExitHook(std::function<void()> hook) { runner().exitHooks.push_back(std::move(hook)); }
 
 void ofExit(int status) {
     // Run here as well as from atexit: the handlers run in reverse order of registration, so the

@@ -5,11 +5,13 @@
 // (update, then a redraw that clears to the background and calls draw) and delivers the events. It
 // never returns; escape ends the process with status 0 after the application's keyPressed has seen it.
 //
-// The kit's exit handler closes every camera (capture threads stopped, devices released) and then
-// calls the application's exit(). It runs once, first on every way out: escape, the window's close
-// box, and any other call of exit() (through atexit); static objects, the application among them,
-// are destroyed after it.
+// The kit's exit handler runs the work registered with ofAddExitHook (the camera layer closes every
+// camera there: capture threads stopped, devices released) and then calls the application's exit().
+// It runs once, first on every way out: escape, the window's close box, and any other call of exit()
+// (through atexit); static objects, the application among them, are destroyed after it.
 #pragma once
+
+#include <functional>
 
 #include "ofAppBaseWindow.h"
 #include "ofBaseApp.h"
@@ -24,6 +26,8 @@ void ofRunApp(ofBaseApp* app);
 [[noreturn]] void ofExit(int status = 0);
 // The kit's exit handler; does nothing after its first run.
 void ofRunExitHandler();
+// Work for the kit's exit handler, run there in the order registered, before the application's exit().
+void ofAddExitHook(std::function<void()> hook);
 void ofToggleFullscreen();
 void ofSetVerticalSync(bool enabled);
 int ofGetWidth();

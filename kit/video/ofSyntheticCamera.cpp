@@ -82,7 +82,8 @@ bool ofSyntheticCamera::pause() {
 }
 
 bool ofSyntheticCamera::resume() {
-    if (!open_ || unplugged_) return false;
+    // Unplugged meanwhile, it delivers again once plugged back in.
+    if (!open_) return false;
     paused_ = false;
     return true;
 }

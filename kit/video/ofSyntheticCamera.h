@@ -33,7 +33,8 @@ public:
     void setPauseFails(bool fails) { pauseFails_ = fails; }
     // Every set of this control fails, as an inactive control's does; its value stays as it is.
     void setControlRefusesSets(int id) { refusingIds_.insert(id); }
-    // The camera goes away: no further frame, isLost() true, nothing can be paused or set.
+    // The camera goes away: no further frame, isLost() true, nothing can be paused or set; a pause
+    // already in force still ends with resume().
     void unplug() { unplugged_ = true; }
     // The camera comes back: isLost() false, found again once, frames and controls as before.
     void plugBackIn() {

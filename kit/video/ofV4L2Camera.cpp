@@ -286,7 +286,9 @@ bool ofV4L2Camera::pause() {
 }
 
 bool ofV4L2Camera::resume() {
-    if (!thread_.joinable() || lost_) return false;
+    // A camera lost during the pause (a read under way gave up, or ended on an unplug) is looked
+    // for once the thread goes on; held, it would never be looked for again.
+    if (!thread_.joinable()) return false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         paused_ = false;

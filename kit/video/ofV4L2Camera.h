@@ -8,6 +8,8 @@
 // wait for one that stopped sending) makes isLost() true and releases the device. The thread then
 // looks for the camera again about once a second: a device with its card and input name, at its old
 // path or another. Once it delivers again, isLost() is false and takeFoundAgain() reports it.
+// pause() holds the thread before its next read or look for the camera; a read already under way
+// may still end in a loss. resume() lets the thread go on in either case: reading, or looking.
 //
 // close() never waits on the camera: it wakes the thread out of a read with a signal whose handler
 // does nothing and does not restart calls, so OpenCV's wait for the device ends at once.

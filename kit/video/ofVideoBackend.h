@@ -41,6 +41,8 @@ public:
     virtual bool setControl(int id, int value) { (void)id; (void)value; return false; }
     // Holds capture (no frames are delivered) until resume(); false when the camera cannot be held.
     virtual bool pause() { return false; }
+    // Lets capture go on after pause(), also when the camera was lost meanwhile: it is then looked
+    // for as after any other loss. False when nothing is open to go on.
     virtual bool resume() { return false; }
     // True while the open device delivers nothing (unplugged, or it stopped sending for longer than
     // the capture library waits), although the device may still look open.

@@ -25,6 +25,15 @@ std::string encodeSettings(const std::vector<ofVideoControl>& controls) {
     return out.str();
 }
 
+// Once for all grabbers, when the first camera opens: the kit's exit handler closes every camera.
+void closeAllAtExit() {
+    static const bool registered = [] {
+        ofAddExitHook(ofCloseAllVideoGrabbers);
+        return true;
+    }();
+    (void)registered;
+}
+
 bool decodeSettings(const std::string& text, std::vector<std::pair<int, int>>& settings) {
     std::istringstream in(text);
     std::string pair;
@@ -78,6 +87,7 @@ bool ofVideoGrabber::initGrabber(int w, int h, bool useTexture) {
     }
     for (const ofVideoDevice& d : devices) {
         if (backend_->open(d, w, h)) {
+            closeAllAtExit();
             device_ = d;
             open_ = true;
             lost_ = false;
@@ -172,7 +182,7 @@ void ofVideoGrabber::videoSettings() {
     if (controls.empty()) {
         ofLogError() << "ofVideoGrabber: the controls of the camera " << device_.deviceName
                      << " cannot be queried; no settings dialog";
-        backend_->resume();
+        resumeCapture();
         return;
     }
     ofVideoSettingsDialog dialog(device_.deviceName + " - " + device_.inputName, controls,
@@ -184,7 +194,15 @@ void ofVideoGrabber::videoSettings() {
     } else {
         ofLogError() << "error in  dialogue";
     }
-    backend_->resume();
+    // A camera lost while the dialog was open is looked for from here on, and update() reports it
+    // and, once it is back, applies the stored settings, the ones just confirmed included.
+    resumeCapture();
+}
+
+void ofVideoGrabber::resumeCapture() {
+    if (!backend_->resume()) {
+        ofLogError() << "ofVideoGrabber: capture of the camera " << device_.deviceName << " cannot go on";
+    }
 }
 
 void ofVideoGrabber::close() {

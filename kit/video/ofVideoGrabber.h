@@ -13,8 +13,9 @@
 // videoSettings() shows the kit's camera settings dialog (ofVideoSettingsDialog) in the program's
 // window. Confirmed settings are kept in the application's preferences (ofPreferences) under
 // "ofVideoSettings-<device name>-<input name>" as "id=value" pairs, and applied whenever that camera
-// opens or is found again. Without a system camera source given, the grabber uses the V4L2 cameras
-// (ofV4L2Camera).
+// opens or is found again. A camera lost while the dialog is open is looked for like any other once
+// the dialog ends, however it ends; values confirmed meanwhile are kept and applied when it is back.
+// Without a system camera source given, the grabber uses the V4L2 cameras (ofV4L2Camera).
 #pragma once
 
 #include <functional>
@@ -26,8 +27,9 @@
 
 class ofModalLoop;
 
-// Closes the camera of every grabber there is: capture stopped, device released. The kit's exit
-// handler calls it before anything is torn down.
+// Closes the camera of every grabber there is: capture stopped, device released. The first grabber
+// that opens a camera registers it with the kit's exit handler (ofAddExitHook), which runs it before
+// anything is torn down.
 void ofCloseAllVideoGrabbers();
 
 class ofVideoGrabber {
@@ -57,6 +59,8 @@ public:
 
 private:
     void applyStoredSettings();
+    // Ends the pause of the settings dialog; a source that stays held is reported.
+    void resumeCapture();
     void storeSettings(const std::vector<ofVideoControl>& controls);
 
     std::unique_ptr<ofVideoBackend> backend_;
