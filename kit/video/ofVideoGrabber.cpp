@@ -152,7 +152,8 @@ void ofVideoGrabber::applyStoredSettings() {
 
 void ofVideoGrabber::storeSettings(const std::vector<ofVideoControl>& controls) {
     ofPreferences prefs;
-    // A damaged file was reported by load; the save replaces it with a sound one.
+    // A damaged file was reported by load, which kept its sound lines; the save keeps the old file
+    // aside and writes a sound one.
     prefs.load();
     prefs.set(getSettingsKey(), encodeSettings(controls));
     prefs.save();
