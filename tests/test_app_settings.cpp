@@ -77,6 +77,44 @@ TEST(App_Settings, TunedHueIsSavedWithOAndReadAtTheNextStart) {
     EXPECT_EQ(readTextFile(next.configPath()), saved);
 }
 
+// A file the program could not read is kept beside the new one by the first save, with a log
+// line that names both; a wide encoding is named for what it is.
+TEST(App_Settings, UnreadFileIsKeptAsideByTheFirstSave) {
+    const std::string utf16 = "\xFF\xFE" + wideText("<?xml version=\"1.0\"?>\r\n<CONFIG><HUE>17</HUE></CONFIG>\r\n");
+    const std::string defaultCorners = kSample.substr(kSample.find("<X1>") - 4);
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* key;
+        std::string written;
+        const char* logged;  // the load's line, after the file's name
+    };
+    const Case cases[] = {
+        {"UTF-16 from a Windows editor, then o", utf16, "o",
+         kSample.substr(0, kSample.find("    <X1>")) + "</CONFIG>\n",
+         " is UTF-16 (little-endian, with a byte-order mark) text; only UTF-8 is read, so none of it is loaded"},
+        {"damaged, then l", "<CONFIG>\n    <HUE>17</HUE>\n    <X1>30</X2>\n</CONFIG>\n", "l",
+         "<CONFIG>\n    <HUE>17</HUE>\n    <X1>30</X1>\n" + defaultCorners.substr(defaultCorners.find("    <Y1>")),
+         ", line 3, column 11: Error reading end tag. Only what comes before it is loaded."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppProcess app;
+        writeFile(app.configPath(), c.file);
+        ASSERT_TRUE(runWithKeys(app, {c.key}));
+        EXPECT_EQ(readTextFile(app.configPath()), c.written);
+        EXPECT_EQ(readTextFile(app.configPath() + ".damaged"), c.file);
+        const std::string output = app.output();
+        // The program names its data folder from the folder of its executable, build/app/bin.
+        const std::string shown = "../../../data/config.xml";
+        EXPECT_NE(output.find("[error] ofxXmlSettings: \"" + shown + "\"" + c.logged), std::string::npos) << output;
+        EXPECT_NE(output.find("[warning] ofxXmlSettings: \"" + shown +
+                              "\" could not be read; before it is saved over, it is kept as \"" + shown + ".damaged\""),
+                  std::string::npos)
+            << output;
+    }
+}
+
 // 50 000 nested elements after the keys once overflowed the parser's stack at start. Now the
 // nesting is cut off at its limit: the program runs, the keys before it load, and the next save
 // writes them with what was read of the chain.
@@ -97,4 +135,6 @@ TEST(App_Settings, DeeplyNestedFileStartsWithItsKeysAndSavesThem) {
     // The chain as far as the limit, each level indented four blanks further.
     EXPECT_LT(saved.size(), 4'100'000u);
     EXPECT_NE(saved.find("\n" + std::string(4 * 999, ' ') + "<a />\n"), std::string::npos);
+    // The file as it was, kept beside it by the first save.
+    EXPECT_EQ(readTextFile(app.configPath() + ".damaged"), file);
 }

@@ -1,6 +1,7 @@
 // The camera settings dialog and the preferences that keep its result: confirming stores the
 // settings under the camera's key and the next opening (or the camera found again) applies them,
-// cancelling stores nothing, no camera shows nothing, and a damaged preferences file is ignored.
+// cancelling stores nothing, no camera shows nothing, and a damaged preferences file counts only
+// through its sound lines and is kept aside by the next save.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -223,26 +224,37 @@ TEST_F(VideoSettingsTest, VideoSettings_WithoutAUsableCameraLogsAndShowsNoDialog
     }
 }
 
-TEST_F(VideoSettingsTest, VideoSettings_DamagedPreferencesAreIgnoredAndReplacedOnConfirm) {
+// A foreign file is not applied, a damaged one only through its sound lines; the confirm's save keeps
+// it whole beside the new one, which holds the confirmed settings and every sound line of the old file.
+TEST_F(VideoSettingsTest, VideoSettings_UnreadablePreferencesAreKeptAsideOnConfirmWithTheirSoundLines) {
     struct Case {
         const char* what;
         std::string content;
+        const char* otherCamera;  // the other camera's settings the new file keeps, or null
+        int applied = 128;        // control 1 once the camera opens; 128 is its own value
     };
+    const char* const otherKey = "ofVideoSettings-other camera-frames";
     const Case cases[] = {
-        {"foreign", "<?xml version=\"1.0\"?>\n<CONFIG/>\n"},
-        {"empty", ""},
-        {"no tab", "# ofPreferences 1\nofVideoSettings-synthetic camera-frames 1=7\n"},
-        {"cut short", "# ofPreferences 1\nofVideoSettings-synthetic camera-frames\t1=7"},
-        {"bad escape", "# ofPreferences 1\nofVideoSettings-synthetic camera-frames\\q\t1=7\n"},
-        {"binary", std::string("# ofPreferences 1\nof\0x\t1=7\n", 26)},
-        {"windows line ends", "# ofPreferences 1\r\nofVideoSettings-synthetic camera-frames\t1=7\r\n"},
+        {"foreign", "<?xml version=\"1.0\"?>\n<CONFIG/>\n", nullptr},
+        {"empty", "", nullptr},
+        {"no tab", "# ofPreferences 1\nofVideoSettings-synthetic camera-frames 1=7\n", nullptr},
+        {"cut short", "# ofPreferences 1\nofVideoSettings-synthetic camera-frames\t1=7", nullptr},
+        {"bad escape", "# ofPreferences 1\nofVideoSettings-synthetic camera-frames\\q\t1=7\n", nullptr},
+        {"binary", std::string("# ofPreferences 1\nof\0x\t1=7\n", 26), nullptr},
+        {"windows line ends", "# ofPreferences 1\r\nofVideoSettings-synthetic camera-frames\t1=7\r\n", nullptr},
+        {"another camera's line around a damaged one",
+         "# ofPreferences 1\nofVideoSettings-synthetic camera-frames 1=7\nofVideoSettings-other camera-frames\t1=3 "
+         "2=4\n\\q\n",
+         "1=3 2=4"},
+        {"this camera's sound line beside a damaged one",
+         "# ofPreferences 1\nofVideoSettings-synthetic camera-frames\t1=7\n\\q\n", nullptr, 7},
     };
     for (const Case& c : cases) {
         writeTextFile(prefsPath(), c.content);
         log.clear();
         ofVideoGrabber g;
         ofSyntheticCamera* camera = open(g);
-        EXPECT_EQ(camera->getControl(1), 128) << c.what;
+        EXPECT_EQ(camera->getControl(1), c.applied) << c.what;
         EXPECT_EQ(log.count(OF_LOG_ERROR, "ofPreferences"), 1) << c.what;
 
         g.setModalRunner([](ofModalLoop& loop) {
@@ -253,7 +265,16 @@ TEST_F(VideoSettingsTest, VideoSettings_DamagedPreferencesAreIgnoredAndReplacedO
         g.videoSettings();
         ofPreferences prefs;
         EXPECT_TRUE(prefs.load()) << c.what;
-        EXPECT_EQ(prefs.get(kKey), "1=129 2=50 3=1") << c.what;
+        // The dialog stepped control 1 one up from what the camera held.
+        EXPECT_EQ(prefs.get(kKey), "1=" + std::to_string(c.applied + 1) + " 2=50 3=1") << c.what;
+        EXPECT_EQ(prefs.get(otherKey, "none"), c.otherCamera ? c.otherCamera : "none") << c.what;
+        EXPECT_EQ(readTextFile(prefsPath() + ".damaged"), c.content) << c.what;
+        EXPECT_EQ(log.count(OF_LOG_WARNING, "ofPreferences: " + prefsPath() +
+                                                " could not be read; before it is saved over, it is kept as " +
+                                                prefsPath() + ".damaged"),
+                  1)
+            << c.what;
+        std::filesystem::remove(prefsPath() + ".damaged");
     }
 }
 

@@ -169,6 +169,27 @@ TEST(XmlSettings_Save, WritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) 
     ::chmod(folder.dataDir().c_str(), 0755);
 }
 
+// There, a file that could not be read cannot be kept aside, and writing it in place would lose
+// it: the save is refused and the file stays as it is.
+TEST(XmlSettings_FailedSave, UnreadFileInAFolderThatTakesNoNewFileIsNotWrittenInPlace) {
+    ScratchDataFolder folder;
+    shareWithChild(folder, false, 0640);
+    const std::string damaged = "<CONFIG><HUE>20</HUE><SAT>";
+    folder.write("config.xml", damaged);
+    const std::string report = runInChild(
+        [] {
+            ofxXmlSettings settings;
+            if (settings.loadFile("config.xml")) return std::string("loaded");
+            settings.setValue("CONFIG:HUE", 8, 0);
+            return settings.saveFile("config.xml") ? std::string("saved") : std::string();
+        },
+        true);
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(folder.read("config.xml"), damaged);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"config.xml"});
+    ::chmod(folder.dataDir().c_str(), 0755);
+}
+
 TEST(XmlSettings_Save, ReplacedFileKeepsItsOwnerGroupAndMode) {
     if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can make a file that belongs to another user";
     ScratchDataFolder folder;
@@ -198,6 +219,121 @@ TEST(XmlSettings_Save, LinkedFileIsReplacedThroughTheLinkWithItsPermissions) {
     struct stat info;
     ASSERT_EQ(::stat(folder.path("real.xml").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+// A file whose load reported an error is kept whole before the first save over it, under the
+// first free name of config.xml.damaged, .damaged.1, ...; no name that is there, a planted link
+// included, is replaced or followed. Through a link, the file it names is kept beside it.
+TEST(XmlSettings_Save, UnreadFileIsKeptUnderTheFirstFreeNameBeforeTheFirstSave) {
+    const std::string damaged = "<CONFIG><HUE>20</HUE><SAT>";
+    struct Case {
+        const char* what;
+        std::vector<std::string> earlier;  // names taken before: .damaged files, then a planted link
+        bool throughLink;                   // config.xml is a link to real.xml
+        const char* keptAs;
+    };
+    const Case cases[] = {
+        {"first time", {}, false, "config.xml.damaged"},
+        {"earlier ones and a planted link", {"config.xml.damaged", "config.xml.damaged.1"}, false,
+         "config.xml.damaged.2"},
+        {"through a link", {}, true, "real.xml.damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDataFolder folder;
+        const std::string file = c.throughLink ? "real.xml" : "config.xml";
+        folder.write(file, damaged);
+        if (c.throughLink) std::filesystem::create_symlink("real.xml", folder.path("config.xml"));
+        folder.write("victim", "not to be written");
+        for (std::size_t i = 0; i < c.earlier.size(); ++i) {
+            if (i + 1 < c.earlier.size()) folder.write(c.earlier[i], "earlier " + std::to_string(i));
+            if (i + 1 == c.earlier.size()) std::filesystem::create_symlink("victim", folder.path(c.earlier[i]));
+        }
+        ofxXmlSettings settings;
+        EXPECT_FALSE(settings.loadFile("config.xml"));
+        settings.setValue("CONFIG:HUE", 8, 0);
+        ASSERT_TRUE(settings.saveFile("config.xml"));
+        EXPECT_EQ(folder.read(file), "<CONFIG>\n    <HUE>8</HUE>\n    <SAT />\n</CONFIG>\n");
+        EXPECT_EQ(folder.read(c.keptAs), damaged);
+        EXPECT_EQ(folder.read("victim"), "not to be written");
+        for (std::size_t i = 0; i + 1 < c.earlier.size(); ++i) {
+            EXPECT_EQ(folder.read(c.earlier[i]), "earlier " + std::to_string(i));
+        }
+        if (!c.earlier.empty()) {
+            EXPECT_TRUE(std::filesystem::is_symlink(folder.path(c.earlier.back())));
+        }
+        EXPECT_EQ(std::filesystem::is_symlink(folder.path("config.xml")), c.throughLink);
+        ASSERT_EQ(folder.log().size(), 2u);
+        EXPECT_EQ(folder.log()[1].level, OF_LOG_WARNING);
+        EXPECT_EQ(folder.log()[1].message, "ofxXmlSettings: \"" + folder.path("config.xml") +
+                                               "\" could not be read; before it is saved over, it is kept as \"" +
+                                               folder.path(c.keptAs) + "\"");
+
+        // Kept once: the next save replaces the new file as any save does.
+        const std::vector<std::string> names = folder.names();
+        settings.setValue("CONFIG:HUE", 9, 0);
+        ASSERT_TRUE(settings.saveFile("config.xml"));
+        EXPECT_EQ(folder.names(), names);
+        EXPECT_EQ(folder.read(c.keptAs), damaged);
+        EXPECT_EQ(folder.log().size(), 2u);
+    }
+}
+
+// A save through a link whose target does not exist yet makes that target, read relative to the
+// link's folder, and keeps the link; a link that leads to another link that leads nowhere, or
+// into a folder that does not exist, is left as it is with one error line.
+TEST(XmlSettings_Save, LinkWithoutItsTargetYetGetsTheTargetMadeAndStaysALink) {
+    struct Case {
+        const char* what;
+        const char* linkTo;
+        const char* written;  // the file that holds the save, or null when nothing can be saved
+    };
+    const Case cases[] = {
+        {"target beside it", "real.xml", "real.xml"},
+        {"target in a folder beside it", "sub/real.xml", "sub/real.xml"},
+        {"target in a folder that does not exist", "missing/real.xml", nullptr},
+        {"a link to a link that leads nowhere", "second.xml", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDataFolder folder;
+        std::filesystem::create_directory(folder.path("sub"));
+        std::filesystem::create_symlink("nowhere.xml", folder.path("second.xml"));
+        std::filesystem::create_symlink(c.linkTo, folder.path("config.xml"));
+        ofxXmlSettings settings;
+        EXPECT_FALSE(settings.loadFile("config.xml"));
+        settings.setValue("CONFIG:HUE", 8, 0);
+        EXPECT_EQ(settings.saveFile("config.xml"), c.written != nullptr);
+        EXPECT_TRUE(std::filesystem::is_symlink(folder.path("config.xml")));
+        EXPECT_EQ(std::filesystem::read_symlink(folder.path("config.xml")), c.linkTo);
+        EXPECT_TRUE(std::filesystem::is_symlink(folder.path("second.xml")));
+        EXPECT_FALSE(std::filesystem::exists(folder.path("nowhere.xml")));
+        if (c.written) {
+            EXPECT_EQ(folder.read(c.written), "<CONFIG>\n    <HUE>8</HUE>\n</CONFIG>\n");
+            EXPECT_TRUE(folder.log().empty());
+        } else {
+            EXPECT_EQ(folder.log().size(), 1u);
+        }
+    }
+}
+
+// A text the reader would find fault with is never written: it would lose the values at the next
+// start. No loaded file leads to one, but a tag name the markup cannot hold does.
+TEST(XmlSettings_FailedSave, TextThatWouldNotReadBackIsNotWritten) {
+    for (const char* tag : {"CONFIG:TWO WORDS", "CONFIG:1"}) {
+        SCOPED_TRACE(tag);
+        ScratchDataFolder folder;
+        folder.write("config.xml", kOld);
+        ofxXmlSettings settings;
+        ASSERT_TRUE(settings.loadFile("config.xml"));
+        settings.setValue(tag, 8, 0);
+        EXPECT_FALSE(settings.saveFile("config.xml"));
+        EXPECT_EQ(folder.read("config.xml"), kOld);
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"config.xml"});
+        ASSERT_EQ(folder.log().size(), 1u);
+        EXPECT_NE(folder.log()[0].message.find("the text to write would not read back"), std::string::npos)
+            << folder.log()[0].message;
+    }
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST(XmlSettings_Nesting, DocumentWhoseTextWouldPassTheSizeLimitIsNotSaved) {
     EXPECT_NE(folder.log()[0].message.find("more than 16777216 bytes"), std::string::npos) << folder.log()[0].message;
 }
 
-TEST(XmlSettings_Size, FileAboveTheLimitIsNotReadAndTheNextSaveReplacesIt) {
+TEST(XmlSettings_Size, FileAboveTheLimitIsNotReadAndTheNextSaveKeepsItAside) {
     const std::string start = "<CONFIG>\n    <HUE>20</HUE>\n</CONFIG>\n";
     struct Case {
         std::size_t size;
@@ -127,6 +127,7 @@ TEST(XmlSettings_Size, FileAboveTheLimitIsNotReadAndTheNextSaveReplacesIt) {
         settings.setValue("CONFIG:HUE", 8, 0);
         ASSERT_TRUE(settings.saveFile("config.xml"));
         EXPECT_EQ(folder.read("config.xml"), "<CONFIG>\n    <HUE>8</HUE>\n</CONFIG>\n");
+        EXPECT_EQ(std::filesystem::file_size(folder.path("config.xml.damaged")), c.size);
     }
 }
 

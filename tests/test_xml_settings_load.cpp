@@ -10,6 +10,7 @@
 #include "ofxXmlSettings.h"
 #include "scratchDataFolder.h"
 #include "settingsKeys.h"
+#include "tempConfigHome.h"
 
 namespace {
 
@@ -83,6 +84,10 @@ const LoadCase loadCases[] = {
     {"bytes after a NUL", FILE_OF("<CONFIG><HUE>4</HUE></CONFIG>\n\0<CONFIG><SAT>9</SAT></CONFIG>"), true,
      {{"CONFIG:HUE", 4}}},
     {"NUL inside the element", FILE_OF("<CONFIG><HUE>4</HUE>\0<SAT>9</SAT></CONFIG>"), false, {{"CONFIG:HUE", 4}}},
+    {"a lone < at the end", FILE_OF("<CONFIG><HUE>4</HUE></CONFIG>\n<"), false, {{"CONFIG:HUE", 4}}},
+    {"markup that is not XML", FILE_OF("<CONFIG><HUE>4</HUE><>x</><SAT>9</SAT></CONFIG>"), false, {{"CONFIG:HUE", 4}}},
+    {"declaration and processing instruction", FILE_OF("<!DOCTYPE c><?pi x?><CONFIG><HUE>4</HUE></CONFIG>"), true,
+     {{"CONFIG:HUE", 4}}},
     {"values outside the keys' ranges", FILE_OF("<CONFIG><HUE>999</HUE><X1>-50</X1></CONFIG>"), true,
      {{"CONFIG:HUE", 999}, {"CONFIG:X1", -50}}},
 };
@@ -202,6 +207,38 @@ TEST(XmlSettings_Load, FileThatOpensEmptiesTheDocumentFirstAndLogsDamage) {
     ASSERT_EQ(folder.log().size(), 1u);
     EXPECT_EQ(folder.log()[0].level, OF_LOG_ERROR);
     EXPECT_NE(folder.log()[0].message.find("cut.xml"), std::string::npos);
+}
+
+// A file a Windows editor saved as "Unicode", or any other UTF-16 or UTF-32 file, is named for
+// what it is: read up to its first NUL, it would be no XML, or a lone "<".
+TEST(XmlSettings_Load, WideEncodingsAreNamedAndNotRead) {
+    const std::string text = "<?xml version=\"1.0\"?><CONFIG><HUE>7</HUE></CONFIG>";
+    struct Case {
+        std::string bytes;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"\xFF\xFE" + wideText(text, 2, false), "UTF-16 (little-endian, with a byte-order mark)"},
+        {"\xFE\xFF" + wideText(text, 2, true), "UTF-16 (big-endian, with a byte-order mark)"},
+        {wideText(text, 2, false), "UTF-16 (little-endian)"},
+        {wideText(text, 2, true), "UTF-16 (big-endian)"},
+        {std::string("\xFF\xFE\0\0", 4) + wideText(text, 4, false), "UTF-32 (little-endian, with a byte-order mark)"},
+        {std::string("\0\0\xFE\xFF", 4) + wideText(text, 4, true), "UTF-32 (big-endian, with a byte-order mark)"},
+        {wideText(text, 4, false), "UTF-32 (little-endian)"},
+        {wideText(text, 4, true), "UTF-32 (big-endian)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        ScratchDataFolder folder;
+        folder.write("config.xml", c.bytes);
+        ofxXmlSettings settings;
+        EXPECT_FALSE(settings.loadFile("config.xml"));
+        EXPECT_EQ(settings.getValue("CONFIG:HUE", 5), 5);
+        ASSERT_EQ(folder.log().size(), 1u);
+        EXPECT_EQ(folder.log()[0].level, OF_LOG_ERROR);
+        EXPECT_EQ(folder.log()[0].message, "ofxXmlSettings: \"" + folder.path("config.xml") + "\" is " + c.named +
+                                               " text; only UTF-8 is read, so none of it is loaded");
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "ofxXmlSettings.h"
 #include "scratchDataFolder.h"
 #include "settingsKeys.h"
+#include "tempConfigHome.h"
 
 namespace {
 
@@ -65,7 +66,9 @@ struct SaveCase {
     std::string file;  // empty: no file
     const char* keys;
     std::string written;
+    bool keptAside = false;  // the load reported an error: the first save keeps the file as config.xml.damaged
 };
+
 
 const SaveCase saveCases[] = {
     {"no file, o then l", "", "ol", kSample},
@@ -103,9 +106,10 @@ const SaveCase saveCases[] = {
      "\xEF\xBB\xBF<CONFIG>\n    <HUE>7</HUE>\n" + kSample.substr(std::string("<CONFIG>\n    <HUE>5</HUE>\n").size())},
     {"cut off after SAT 8", "<CONFIG>\n    <HUE>3</HUE>\n    <SAT>8", "ol",
      "<CONFIG>\n    <HUE>3</HUE>\n    <SAT>8</SAT>\n" +
-         kSample.substr(std::string("<CONFIG>\n    <HUE>5</HUE>\n    <SAT>5</SAT>\n").size())},
+         kSample.substr(std::string("<CONFIG>\n    <HUE>5</HUE>\n    <SAT>5</SAT>\n").size()),
+     true},
     {"wrong end tag of the first child", "<CONFIG>\n    <HUE>3</HUX>\n    <SAT>8</SAT>\n</CONFIG>\n<OTHER/>\n", "o",
-     "<CONFIG>\n    <HUE>3</HUE>\n" + kSatToAnchoBri + "</CONFIG>\n"},
+     "<CONFIG>\n    <HUE>3</HUE>\n" + kSatToAnchoBri + "</CONFIG>\n", true},
     {"attribute on a value element", "<CONFIG><HUE unit=\"deg\">12</HUE></CONFIG>", "o",
      "<CONFIG>\n    <HUE unit=\"deg\">12</HUE>\n" + kSatToAnchoBri + "</CONFIG>\n"},
     {"CDATA of the other group", "<CONFIG><X1><![CDATA[12]]></X1></CONFIG>", "o",
@@ -122,9 +126,25 @@ const SaveCase saveCases[] = {
          "</CONFIG>\n"},
     // The parser takes a UTF-8 lead byte with the three bytes after it, here the end of the text.
     {"UTF-8 character cut off by the end of the text", std::string("\xEF\xBB\xBF<CONFIG><X1>7\xF0\0<X/>", 21), "o",
-     "\xEF\xBB\xBF<CONFIG>\n    <X1>7\xF0&#x00;&#x00;&#x00;</X1>\n    <HUE>5</HUE>\n" + kSatToAnchoBri + "</CONFIG>\n"},
+     "\xEF\xBB\xBF<CONFIG>\n    <X1>7\xF0&#x00;&#x00;&#x00;</X1>\n    <HUE>5</HUE>\n" + kSatToAnchoBri + "</CONFIG>\n",
+     true},
     {"top-level markup and CDATA", "<!DOCTYPE cfg><![CDATA[raw <x>]]><CONFIG/>", "o",
      "<!DOCTYPE cfg>\n\n<![CDATA[raw <x>]]>\n\n<CONFIG>\n    <HUE>5</HUE>\n" + kSatToAnchoBri + "</CONFIG>\n"},
+    // The parser keeps a "<" that the end of the text cuts off, or one that begins nothing XML
+    // knows, as markup it writes back as "<>" or "<1>": what comes before it is loaded, and that
+    // is all that is written.
+    {"markup cut off by the end of the text", "<CONFIG><HUE>7</HUE></CONFIG>\n<!DOCTY", "o",
+     "<CONFIG>\n    <HUE>7</HUE>\n" + kSatToAnchoBri + "</CONFIG>\n", true},
+    {"a lone < at the end", "<CONFIG><HUE>7</HUE></CONFIG>\n<", "o",
+     "<CONFIG>\n    <HUE>7</HUE>\n" + kSatToAnchoBri + "</CONFIG>\n", true},
+    {"markup that is not XML", "<CONFIG><HUE>7</HUE><1>2</1><SAT>9</SAT></CONFIG>", "o",
+     "<CONFIG>\n    <HUE>7</HUE>\n" + kSatToAnchoBri + "</CONFIG>\n", true},
+    // Read up to its first NUL, this is a lone "<", which the parser keeps and would write as "<>".
+    {"UTF-16 with a declaration and no byte-order mark",
+     wideText("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<CONFIG><HUE>7</HUE></CONFIG>\n"), "o",
+     "<CONFIG>\n    <HUE>5</HUE>\n" + kSatToAnchoBri + "</CONFIG>\n", true},
+    {"UTF-16 with a byte-order mark", "\xFF\xFE" + wideText("<CONFIG><HUE>7</HUE></CONFIG>"), "o",
+     "<CONFIG>\n    <HUE>5</HUE>\n" + kSatToAnchoBri + "</CONFIG>\n", true},
 };
 
 TEST(XmlSettings_Save, SampleFileIsSixteenLinesOf285Bytes) {
@@ -143,7 +163,17 @@ TEST(XmlSettings_Save, EachLoadedFileIsWrittenBackInItsExactForm) {
         if (!c.file.empty()) folder.write("config.xml", c.file);
         loadAndPress(c.keys);
         EXPECT_EQ(folder.read("config.xml"), c.written);
-        EXPECT_EQ(folder.names(), std::vector<std::string>{"config.xml"});
+        if (!c.keptAside) {
+            EXPECT_EQ(folder.names(), std::vector<std::string>{"config.xml"});
+            continue;
+        }
+        // Kept once, whole, however many saves followed.
+        EXPECT_EQ(folder.names(), (std::vector<std::string>{"config.xml", "config.xml.damaged"}));
+        EXPECT_EQ(folder.read("config.xml.damaged"), c.file);
+        ASSERT_FALSE(folder.log().empty());
+        EXPECT_EQ(folder.log().back().message, "ofxXmlSettings: \"" + folder.path("config.xml") +
+                                                   "\" could not be read; before it is saved over, it is kept as \"" +
+                                                   folder.path("config.xml.damaged") + "\"");
     }
 }
 

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "ofFile.h"
 #include "ofLog.h"
@@ -77,6 +76,49 @@ bool makeFolders(const std::string& path) {
 bool unreadable(ofFileReadResult result) {
     return result == ofFileReadResult::unusable || result == ofFileReadResult::failed;
 }
+
+// What a preferences file's text holds: every sound value line, and the first line that is not one.
+struct Parsed {
+    bool foreign = false;   // no header: none of it is ours
+    int damagedLine = 0;    // the first line that is no value line (0: none)
+    bool cutShort = false;  // the last line has no line feed, or there is no line at all
+    std::map<std::string, std::string> values;
+    bool sound() const { return !foreign && damagedLine == 0 && !cutShort; }
+};
+
+Parsed parse(const std::string& text) {
+    Parsed parsed;
+    std::size_t start = 0;
+    int number = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        const bool lastIsCut = end == std::string::npos;
+        const std::string line = text.substr(start, (lastIsCut ? text.size() : end) - start);
+        start = lastIsCut ? text.size() : end + 1;
+        if (++number == 1 && line != kHeader) {
+            parsed.foreign = true;
+            return parsed;
+        }
+        // Every line ends with a line feed; a file that stops within a line was cut short, and
+        // the value on that line may be cut too.
+        if (lastIsCut) {
+            parsed.cutShort = true;
+            break;
+        }
+        if (number == 1) continue;
+        const std::size_t tab = line.find('\t');
+        std::string name, value;
+        if (tab == std::string::npos || !unescape(line.substr(0, tab), name) ||
+            !unescape(line.substr(tab + 1), value) || name.empty()) {
+            if (parsed.damagedLine == 0) parsed.damagedLine = number;
+            continue;
+        }
+        parsed.values[name] = value;
+    }
+    // An empty file has not even the header: it was cut short before it.
+    if (number == 0) parsed.cutShort = true;
+    return parsed;
+}
 }  // namespace
 
 ofPreferences::ofPreferences(std::string path) : path_(std::move(path)) {}
@@ -109,52 +151,45 @@ bool ofPreferences::load() {
         ofLogError() << "ofPreferences: cannot read " << path_ << ": " << problem << "; ignored and left as it is";
         return false;
     }
+    Parsed parsed;
     if (result == ofFileReadResult::tooLarge) {
+        parsed.foreign = true;
+    } else {
+        parsed = parse(text);
+    }
+    values_ = parsed.values;
+    if (parsed.foreign) {
         ofLogError() << "ofPreferences: " << path_ << " is not a preferences file; ignored";
-        return false;
+    } else if (parsed.damagedLine != 0) {
+        ofLogError() << "ofPreferences: " << path_ << " is damaged at line " << parsed.damagedLine
+                     << "; its damaged lines are ignored, the others kept";
+    } else if (parsed.cutShort) {
+        ofLogError() << "ofPreferences: " << path_
+                     << " is damaged (cut short); its last line is ignored, the others kept";
     }
-
-    std::map<std::string, std::string> values;
-    std::istringstream lines(text);
-    std::string line;
-    bool first = true;
-    int number = 0;
-    size_t consumed = 0;
-    while (std::getline(lines, line)) {
-        ++number;
-        consumed += line.size() + 1;
-        if (first) {
-            if (line != kHeader) {
-                ofLogError() << "ofPreferences: " << path_ << " is not a preferences file; ignored";
-                return false;
-            }
-            first = false;
-            continue;
-        }
-        size_t tab = line.find('\t');
-        std::string name, value;
-        if (tab == std::string::npos || !unescape(line.substr(0, tab), name) ||
-            !unescape(line.substr(tab + 1), value) || name.empty()) {
-            ofLogError() << "ofPreferences: " << path_ << " is damaged at line " << number << "; ignored";
-            return false;
-        }
-        values[name] = value;
-    }
-    // Every line ends with a line feed; a file that stops within a line was cut short.
-    if (first || consumed != text.size()) {
-        ofLogError() << "ofPreferences: " << path_ << " is damaged (cut short); ignored";
-        return false;
-    }
-    values_ = std::move(values);
-    return true;
+    return parsed.sound();
 }
 
 bool ofPreferences::save() const {
-    std::string ignored;
+    std::string old;
     std::string problem;
-    if (unreadable(ofReadRegularFile(path_, kMaxFileSize, ignored, problem))) {
+    const ofFileReadResult result = ofReadRegularFile(path_, kMaxFileSize, old, problem);
+    if (unreadable(result)) {
         ofLogError() << "ofPreferences: cannot read " << path_ << ": " << problem << "; not saved over";
         return false;
+    }
+    // A file that is not sound preferences may hold what the user still wants: it is kept whole.
+    if (result == ofFileReadResult::tooLarge || (result == ofFileReadResult::read && !parse(old).sound())) {
+        std::string keptAs;
+        if (ofKeepAside(path_, keptAs, problem) == ofKeepResult::failed) {
+            ofLogError() << "ofPreferences: " << path_ << " could not be read and cannot be kept aside: " << problem
+                         << "; not saved over";
+            return false;
+        }
+        if (!keptAs.empty()) {
+            ofLogWarning() << "ofPreferences: " << path_ << " could not be read; before it is saved over, it is kept"
+                           << " as " << keptAs;
+        }
     }
     std::string folder = ofFolderOf(path_);
     if (!makeFolders(folder)) {

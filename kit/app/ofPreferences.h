@@ -6,10 +6,14 @@
 // The file is text: the line "# ofPreferences 1", then one line per value, the name, a tab and the
 // value, with backslash, tab, line feed and carriage return escaped as \\, \t, \n and \r. save()
 // writes a temporary file beside it and renames it over the old one, so an interrupted save leaves
-// the previous file whole. A damaged or foreign file is ignored with a log line, never trusted,
-// and the next save replaces it. A file that is there but cannot be read (no permission, a loop of
-// links, a named pipe or anything else that is not a regular file) is never waited on and never
-// saved over: it may hold settings of the user's that this program cannot see.
+// the previous file whole. A damaged file (a line that is no value line, or a last line without
+// its line feed) is reported with a log line, and its sound lines are kept as values; a foreign
+// file (no header line, or larger than 1 MiB) is reported and ignored. Neither is lost: before a
+// save replaces a file that is not sound preferences, it keeps it as preferences.damaged (or
+// .damaged.1 and on, never over an earlier one; see ofKeepAside), with a log line naming both.
+// A file that is there but cannot be read (no permission, a loop of links, a named pipe or
+// anything else that is not a regular file) is never waited on and never saved over: it may hold
+// settings of the user's that this program cannot see.
 #pragma once
 
 #include <map>
@@ -24,10 +28,10 @@ public:
     const std::string& getPath() const { return path_; }
 
     // Reads the file. A missing file is no preferences yet (true); a damaged or foreign one logs an
-    // error and leaves no values (false).
+    // error and gives false, with the values of a damaged one's sound lines.
     bool load();
-    // Writes every value; false, with a log line, when the file cannot be written or the one there
-    // cannot be read. Makes the folder.
+    // Writes every value; false, with a log line, when the file cannot be written, or the one there
+    // cannot be read or, not being sound preferences, cannot be kept aside. Makes the folder.
     bool save() const;
 
     bool has(const std::string& name) const { return values_.count(name) != 0; }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 ofFileReadResult ofReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& bytes,
@@ -86,4 +87,28 @@ void ofSyncFolder(const std::string& folder) {
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
+}
+
+ofKeepResult ofKeepAside(const std::string& path, std::string& keptAs, std::string& problem) {
+    constexpr int kNames = 1000;
+    for (int n = 0; n < kNames; ++n) {
+        keptAs = path + ".damaged" + (n == 0 ? "" : "." + std::to_string(n));
+        // Without AT_SYMLINK_FOLLOW a link at path is linked itself, never the file it names.
+        if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, keptAs.c_str(), 0) == 0) return ofKeepResult::linked;
+        // EPERM: a file system without hard links, or one that allows them only to the file's owner.
+        if (errno == EPERM || errno == EOPNOTSUPP) {
+            if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, keptAs.c_str(), RENAME_NOREPLACE) == 0) {
+                return ofKeepResult::renamed;
+            }
+        }
+        if (errno == EEXIST) continue;
+        const int err = errno;
+        keptAs.clear();
+        if (err == ENOENT) return ofKeepResult::missing;
+        problem = std::strerror(err);
+        return ofKeepResult::failed;
+    }
+    problem = "every name up to " + keptAs + " is taken";
+    keptAs.clear();
+    return ofKeepResult::failed;
 }

@@ -1,6 +1,7 @@
 // Small pieces of careful file handling that the settings addon and the preferences share: a
 // whole-file read that can neither hang nor take the machine's memory, a descriptor that closes
-// itself, a write that goes on after partial writes, and the folder sync that makes a rename last.
+// itself, a write that goes on after partial writes, the folder sync that makes a rename last, and
+// the keeping aside of a file that could not be read before a save replaces it.
 #pragma once
 
 #include <cstddef>
@@ -43,3 +44,16 @@ std::string ofFolderOf(const std::string& path);
 // Flushes the folder's entries to the disk, so that a rename in it survives a crash. A failure
 // loses nothing that is not already safe, so it is not reported.
 void ofSyncFolder(const std::string& folder);
+
+// Keeps the file at path under a name of its own before a save replaces it: the first free one of
+// <path>.damaged, <path>.damaged.1, ... <path>.damaged.999, in its folder. The name is given as a
+// second hard link, so that the file stays at path, whole, until the save's rename replaces it; on
+// a file system without hard links the file is renamed instead. Neither replaces an existing name
+// (a link planted there included) nor follows a link at path: a link there is kept itself.
+enum class ofKeepResult {
+    linked,   // keptAs is a second name of the file, which is still at path too
+    renamed,  // the file is at keptAs only
+    missing,  // no file at path: nothing to keep
+    failed,   // nothing was kept; problem says why
+};
+ofKeepResult ofKeepAside(const std::string& path, std::string& keptAs, std::string& problem);

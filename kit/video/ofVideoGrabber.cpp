@@ -131,7 +131,8 @@ std::string ofVideoGrabber::getSettingsKey() const {
 
 void ofVideoGrabber::applyStoredSettings() {
     ofPreferences prefs;
-    if (!prefs.load()) return;
+    // A damaged file was reported by load; its sound lines, this camera's among them, still count.
+    prefs.load();
     const std::string key = getSettingsKey();
     if (!prefs.has(key)) return;
     std::vector<std::pair<int, int>> settings;
@@ -162,7 +163,8 @@ void ofVideoGrabber::applyStoredSettings() {
 
 void ofVideoGrabber::storeSettings(const std::vector<ofVideoControl>& controls) {
     ofPreferences prefs;
-    // A damaged file was reported by load; the save replaces it with a sound one.
+    // A damaged file was reported by load, which kept its sound lines; the save keeps the old file
+    // aside and writes a sound one.
     prefs.load();
     prefs.set(getSettingsKey(), encodeSettings(controls));
     prefs.save();

@@ -1,10 +1,12 @@
 // Fuzz target for the settings file: arbitrary bytes are loaded as config.xml, the fourteen keys
 // read, then the colour values and the corners saved in turn, as "o" and "l" do. Beyond crashes,
 // hangs and leaks it checks that the nesting the loader measures without the parser is the depth
-// of the tree the parser builds, and, for input that is valid UTF-8, that the written file reads
-// back with the values just saved. (Invalid UTF-8 is left out of that check: reading a UTF-8 document, the
-// parser takes a lead byte together with the bytes after it, so a stray lead byte that it kept
-// from an unquoted attribute swallows the closing quote the writer puts after it.)
+// of the tree the parser builds, that an input whose load failed is still there whole (kept
+// aside by the first save), that a file the saves wrote loads without an error, and, for input
+// that is valid UTF-8, that the written file reads back with the values just saved. (Invalid
+// UTF-8 is left out of that check: reading a UTF-8 document, the parser takes a lead byte
+// together with the bytes after it, so a stray lead byte that it kept from an unquoted attribute
+// swallows the closing quote the writer puts after it.)
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "ofLog.h"
@@ -84,9 +87,14 @@ void checkNesting(const std::uint8_t* data, std::size_t size) {
 }
 
 template <class Keys>
-void saveGroup(ofxXmlSettings& settings, const Keys& keys, const int* values) {
+bool saveGroup(ofxXmlSettings& settings, const Keys& keys, const int* values) {
     for (std::size_t i = 0; i < keys.size(); ++i) settings.setValue(keys[i].tag, values[i], 0);
-    settings.saveFile(settingsFileName);
+    return settings.saveFile(settingsFileName);
+}
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 template <class Keys>
@@ -115,17 +123,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 
     ofxXmlSettings settings;
-    settings.loadFile(settingsFileName);
+    const bool loaded = settings.loadFile(settingsFileName);
     int hsb[hsbKeys.size()];
     int warp[warpKeys.size()];
     readGroup(settings, hsbKeys, hsb);
     readGroup(settings, warpKeys, warp);
-    saveGroup(settings, hsbKeys, hsb);
-    saveGroup(settings, warpKeys, warp);
+    const bool savedColours = saveGroup(settings, hsbKeys, hsb);
+    const bool saved = saveGroup(settings, warpKeys, warp) || savedColours;
 
-    if (!isValidUtf8(data, size)) return 0;
+    // A file that did not load is never lost: it is where it was, or kept aside.
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const std::string kept = ofToDataPath(std::string(settingsFileName) + ".damaged");
+    if (!loaded && readWhole(ofToDataPath(settingsFileName)) != input && readWhole(kept) != input) std::abort();
+    std::filesystem::remove(kept);
+
     ofxXmlSettings reread;
-    reread.loadFile(settingsFileName);
+    // What the saves write is what the loader reads without fault.
+    if (!reread.loadFile(settingsFileName) && saved) std::abort();
+    if (!isValidUtf8(data, size)) return 0;
     int hsbAgain[hsbKeys.size()];
     int warpAgain[warpKeys.size()];
     readGroup(reread, hsbKeys, hsbAgain);

@@ -40,3 +40,13 @@ std::string readTextFile(const std::string& path) {
 }
 
 bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::string wideText(const std::string& ascii, int unitBytes, bool bigEndian) {
+    std::string bytes;
+    for (char c : ascii) {
+        std::string unit(static_cast<std::size_t>(unitBytes), '\0');
+        unit[bigEndian ? unit.size() - 1 : 0] = c;
+        bytes += unit;
+    }
+    return bytes;
+}

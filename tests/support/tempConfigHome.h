@@ -24,3 +24,6 @@ void writeTextFile(const std::string& path, const std::string& text);
 // The whole content of a file, or "" when it cannot be read.
 std::string readTextFile(const std::string& path);
 bool fileExists(const std::string& path);
+// ASCII text in UTF-16 (unitBytes 2) or UTF-32 (4), each character one unit in the byte order
+// given, as a file a Windows editor saved as "Unicode" holds (UTF-16, little-endian).
+std::string wideText(const std::string& ascii, int unitBytes = 2, bool bigEndian = false);

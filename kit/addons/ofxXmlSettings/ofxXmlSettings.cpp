@@ -87,6 +87,60 @@ std::string lineAndColumn(const std::string& text, std::size_t at) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
+// What stopped a reading: where ("line L, column C"; empty for the whole file), what, and whether
+// what came before it was read.
+struct ReadTrouble {
+    std::string where;
+    std::string what;
+    bool partly = false;
+};
+
+// Reads bytes (a whole file, not empty) into doc as far as they are sound XML; true when all of
+// it was read, otherwise trouble says why.
+bool readDocument(const std::string& bytes, TiXmlDocument& doc, ReadTrouble& trouble) {
+    doc.Clear();
+    doc.ClearError();
+    if (const char* wide = ofxXmlWideEncoding(bytes)) {
+        trouble = {"", std::string("is ") + wide + " text; only UTF-8 is read, so none of it is loaded"};
+        return false;
+    }
+    std::string text = ofxXmlReaderText(bytes);
+    // Reading UTF-8, the parser steps over a whole multi-byte character at once, also when the
+    // text ends inside one, and would read on past the end; NULs after the end stop it there.
+    text.append(kLongestUtf8Character, '\0');
+    // Too deep a text, or one with markup the parser would keep but XML does not know, is read
+    // as if it ended there, like a file cut off at that place.
+    const ofxXmlNesting nesting = ofxXmlMeasureNesting(text, kMaxDepth);
+    const std::size_t cut = std::min(nesting.tooDeepAt, nesting.strayMarkupAt);
+    if (cut != std::string::npos) {
+        trouble = {lineAndColumn(text, cut),
+                   cut == nesting.tooDeepAt ? "elements nested deeper than " + std::to_string(kMaxDepth) + " levels."
+                                            : "markup that is not XML, or that the end of the file cuts off.",
+                   true};
+        text.resize(cut);
+        text.append(kLongestUtf8Character, '\0');
+        doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+        return false;
+    }
+    doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    if (doc.ErrorId() == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY) {
+        trouble = {"", "holds no XML"};
+        return false;
+    }
+    if (doc.Error()) {
+        trouble = {"line " + std::to_string(doc.ErrorRow()) + ", column " + std::to_string(doc.ErrorCol()),
+                   doc.ErrorDesc(), true};
+        return false;
+    }
+    return true;
+}
+
+// Whether text, written to the file, would be read whole by loadFile.
+bool readsBack(const std::string& text, ReadTrouble& trouble) {
+    TiXmlDocument reread;
+    return readDocument(text, reread, trouble);
+}
+
 }  // namespace
 
 bool ofxXmlSettings::loadFile(const std::string& xmlFile) {
@@ -97,6 +151,9 @@ bool ofxXmlSettings::loadFile(const std::string& xmlFile) {
     std::string problem;
     ofFileReadResult result = ofReadRegularFile(path, kMaxFileBytes, bytes, problem);
     if (result == ofFileReadResult::missing) return false;
+    // From here on every way out but a clean read has logged an error, and the file is kept aside
+    // before the first save over it.
+    unreadFile = path;
     if (result == ofFileReadResult::unusable) {
         ofLogError() << "ofxXmlSettings: cannot open \"" << path << "\": " << problem;
         return false;
@@ -116,33 +173,15 @@ bool ofxXmlSettings::loadFile(const std::string& xmlFile) {
         ofLogError() << "ofxXmlSettings: \"" << path << "\" is empty";
         return false;
     }
-    std::string text = ofxXmlReaderText(bytes);
-    bytes = std::string();
-    byteOrderMark = text.compare(0, 3, ofxXmlByteOrderMark) == 0;
-    // Reading UTF-8, the parser steps over a whole multi-byte character at once, also when the
-    // text ends inside one, and would read on past the end; NULs after the end stop it there.
-    text.append(kLongestUtf8Character, '\0');
-    // Too deep a text is read as if it ended where the limit is passed, like a file cut off there.
-    const ofxXmlNesting nesting = ofxXmlMeasureNesting(text, kMaxDepth);
-    if (nesting.tooDeepAt != std::string::npos) {
-        const std::string where = lineAndColumn(text, nesting.tooDeepAt);
-        text.resize(nesting.tooDeepAt);
-        text.append(kLongestUtf8Character, '\0');
-        doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
-        ofLogError() << "ofxXmlSettings: \"" << path << "\", " << where << ": elements nested deeper than " << kMaxDepth
-                     << " levels. Only what comes before it is loaded.";
+    byteOrderMark = bytes.compare(0, 3, ofxXmlByteOrderMark) == 0;
+    ReadTrouble trouble;
+    if (!readDocument(bytes, doc, trouble)) {
+        const std::string where = trouble.where.empty() ? " " : ", " + trouble.where + ": ";
+        ofLogError() << "ofxXmlSettings: \"" << path << "\"" << where << trouble.what
+                     << (trouble.partly ? " Only what comes before it is loaded." : "");
         return false;
     }
-    doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
-    if (doc.ErrorId() == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY) {
-        ofLogError() << "ofxXmlSettings: \"" << path << "\" holds no XML";
-        return false;
-    }
-    if (doc.Error()) {
-        ofLogError() << "ofxXmlSettings: \"" << path << "\", line " << doc.ErrorRow() << ", column " << doc.ErrorCol()
-                     << ": " << doc.ErrorDesc() << " Only what comes before it is loaded.";
-        return false;
-    }
+    unreadFile.clear();
     return true;
 }
 
@@ -154,8 +193,25 @@ bool ofxXmlSettings::saveFile(const std::string& xmlFile) {
                      << kMaxFileBytes << " bytes";
         return false;
     }
+    // What the file would read back as, checked before it replaces anything: a text the reader
+    // finds fault with would lose the values at the next start. Saves are rare and small.
+    ReadTrouble trouble;
+    if (doc.FirstChild() && !readsBack(text, trouble)) {
+        ofLogError() << "ofxXmlSettings: cannot save \"" << path << "\": the text to write would not read back ("
+                     << (trouble.where.empty() ? "" : trouble.where + ": ") << trouble.what << "); nothing written";
+        return false;
+    }
     std::string problem;
-    if (!ofxXmlReplaceFile(path, text, problem)) {
+    std::string keptAs;
+    const bool keep = unreadFile == path;
+    const bool written = ofxXmlReplaceFile(path, text, keep, keptAs, problem);
+    if (!keptAs.empty()) {
+        ofLogWarning() << "ofxXmlSettings: \"" << path << "\" could not be read; before it is saved over, it is kept as"
+                       << " \"" << keptAs << "\"";
+    }
+    // Kept once, or nothing there to keep: later saves replace the file as usual.
+    if (keep && (written || !keptAs.empty())) unreadFile.clear();
+    if (!written) {
         ofLogError() << "ofxXmlSettings: cannot save \"" << path << "\": " << problem;
         return false;
     }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -20,13 +21,29 @@ const char* const kTemporaryMark = ".tmp";
 
 std::string lastError() { return std::strerror(errno); }
 
-// The name the file really has: a symbolic link is followed. A name that does not resolve (no
-// such file yet) is used as it is.
+// The name the file really has: a symbolic link is followed. A link whose target does not exist
+// yet gives that target, a relative one read from the link's folder, with its folder resolved as
+// realpath does. Where that target is a link again (one that leads nowhere) or its folder does not
+// exist, the name is empty: nothing is written through the link. Any other name that does not
+// resolve (no such file yet) is used as it is.
 std::string resolvedTarget(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return path;
-    std::string target = real;
-    std::free(real);
+    auto real = [](const std::string& name) {
+        std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(name.c_str(), nullptr), &std::free);
+        return resolved ? std::string(resolved.get()) : std::string();
+    };
+    std::string target = real(path);
+    if (!target.empty()) return target;
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string link(static_cast<std::size_t>(PATH_MAX), '\0');
+    const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= link.size()) return "";
+    link.resize(static_cast<std::size_t>(length));
+    if (link[0] != '/') link = ofFolderOf(path) + "/" + link;
+    const std::string folder = real(ofFolderOf(link));
+    if (folder.empty()) return "";
+    target = (folder == "/" ? "" : folder) + link.substr(link.rfind('/'));
+    if (::lstat(target.c_str(), &info) == 0) return "";
     return target;
 }
 
@@ -99,8 +116,14 @@ pid_t temporaryOwner(const std::string& name, const std::string& base) {
 
 }  // namespace
 
-bool ofxXmlReplaceFile(const std::string& path, const std::string& bytes, std::string& problem) {
+bool ofxXmlReplaceFile(const std::string& path, const std::string& bytes, bool keepOld, std::string& keptAs,
+                       std::string& problem) {
+    keptAs.clear();
     const std::string target = resolvedTarget(path);
+    if (target.empty()) {
+        problem = "a symbolic link to a link that leads nowhere, or into a folder that does not exist";
+        return false;
+    }
     struct stat old;
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) {
@@ -112,11 +135,24 @@ bool ofxXmlReplaceFile(const std::string& path, const std::string& bytes, std::s
         problem = lastError();
         return false;
     }
+    // Writing in place would change the kept file too, which is the same file under a second name.
+    bool inPlace = exists;
+    if (exists && keepOld) {
+        // Kept beside the file itself; under the name the caller knows, unless that is a link.
+        struct stat name;
+        const bool link = ::lstat(path.c_str(), &name) == 0 && S_ISLNK(name.st_mode);
+        const ofKeepResult kept = ofKeepAside(link ? target : path, keptAs, problem);
+        if (kept == ofKeepResult::failed) {
+            problem = "it could not be read before and cannot be kept aside: " + problem;
+            return false;
+        }
+        inPlace = false;
+    }
     std::string temporary;
     ofFileDescriptor file(createTemporary(target, temporary));
     if (file.get() < 0) {
         // A folder that belongs to someone else may still hold a file this user may write.
-        if (exists && (errno == EACCES || errno == EPERM)) return writeInPlace(target, bytes, problem);
+        if (inPlace && (errno == EACCES || errno == EPERM)) return writeInPlace(target, bytes, problem);
         problem = lastError();
         return false;
     }
@@ -126,6 +162,7 @@ bool ofxXmlReplaceFile(const std::string& path, const std::string& bytes, std::s
         return false;
     };
     if (exists && !takeOver(file.get(), old)) {
+        if (!inPlace) return fail("the old file was kept aside, and a new one cannot be given its owner");
         ::unlink(temporary.c_str());
         return writeInPlace(target, bytes, problem);
     }
@@ -139,6 +176,7 @@ bool ofxXmlReplaceFile(const std::string& path, const std::string& bytes, std::s
 
 void ofxXmlRemoveStaleTemporaries(const std::string& path) {
     const std::string target = resolvedTarget(path);
+    if (target.empty()) return;
     const std::string folder = ofFolderOf(target);
     const std::string base = target.substr(folder == "." ? 0 : target.rfind('/') + 1);
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);

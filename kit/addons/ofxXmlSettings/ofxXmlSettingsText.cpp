@@ -180,7 +180,7 @@ public:
         while (p && *p) {
             std::unique_ptr<TiXmlNode> node(identifier_.Identify(p, encoding_));
             if (!node) return;
-            p = node->ToElement() ? element(p) : node->Parse(p, nullptr, encoding_);
+            p = node->ToElement() ? element(p) : other(*node, p);
             // As the parser does: the first top-level declaration settles an unknown encoding.
             if (encoding_ == TIXML_ENCODING_UNKNOWN && node->ToDeclaration()) {
                 const char* named = node->ToDeclaration()->Encoding();
@@ -256,11 +256,31 @@ private:
                 std::unique_ptr<TiXmlNode> node(identifier_.Identify(p, encoding_));
                 if (!node) return nullptr;
                 if (node->ToElement()) return p;
-                p = node->Parse(p, nullptr, encoding_);
+                p = other(*node, p);
                 if (!p) return nullptr;
             }
         }
         return p;
+    }
+
+    // A node that holds no element, read by its own class. The parser takes anything after a "<"
+    // that it knows no other way as markup it keeps unread, even when the end of the text comes
+    // before its ">" or nothing XML knows begins there ("<", "<>", "< a>"); writing such a node
+    // back gives a file that is not XML. Where the first one starts is noted; the walk goes on,
+    // as the parser does.
+    const char* other(TiXmlNode& node, const char* p) {
+        const char* start = ParserSteps::SkipWhiteSpace(p, encoding_);
+        const char* end = node.Parse(p, nullptr, encoding_);
+        if (node.ToUnknown() && result_.strayMarkupAt == std::string::npos && !knownMarkup(node.ValueStr(), end)) {
+            result_.strayMarkupAt = static_cast<std::size_t>(start - start_);
+        }
+        return end;
+    }
+
+    // A declaration ("<!DOCTYPE ...>") or a processing instruction ("<?name ...>"), closed by its ">".
+    static bool knownMarkup(const std::string& value, const char* end) {
+        return end && end[-1] == '>' && value.size() >= 2 && (value[0] == '!' || value[0] == '?') &&
+               std::isalpha(static_cast<unsigned char>(value[1]));
     }
 
     // The end tag of the innermost open element ("</name", white space, ">").
@@ -295,6 +315,35 @@ std::string ofxXmlReaderText(const std::string& bytes) {
         }
     }
     return text;
+}
+
+const char* ofxXmlWideEncoding(const std::string& bytes) {
+    struct Form {
+        const char* lead;
+        std::size_t size;
+        const char* name;
+    };
+    // Longest first: the UTF-32 little-endian mark begins with the UTF-16 one. A text without a
+    // mark is known by its first character, "<", written in the wide form, and the next one
+    // beside it (in UTF-16, "<" and then a character from 1 to 255, "<?" for a declaration).
+    static const Form marks[] = {
+        {"\xFF\xFE\0\0", 4, "UTF-32 (little-endian, with a byte-order mark)"},
+        {"\0\0\xFE\xFF", 4, "UTF-32 (big-endian, with a byte-order mark)"},
+        {"\x3C\0\0\0", 4, "UTF-32 (little-endian)"},
+        {"\0\0\0\x3C", 4, "UTF-32 (big-endian)"},
+        {"\xFF\xFE", 2, "UTF-16 (little-endian, with a byte-order mark)"},
+        {"\xFE\xFF", 2, "UTF-16 (big-endian, with a byte-order mark)"},
+    };
+    for (const Form& form : marks) {
+        if (bytes.compare(0, form.size, form.lead, form.size) == 0) return form.name;
+    }
+    if (bytes.size() >= 4 && bytes[0] == '<' && bytes[1] == '\0' && bytes[2] != '\0' && bytes[3] == '\0') {
+        return "UTF-16 (little-endian)";
+    }
+    if (bytes.size() >= 4 && bytes[0] == '\0' && bytes[1] == '<' && bytes[2] == '\0' && bytes[3] != '\0') {
+        return "UTF-16 (big-endian)";
+    }
+    return nullptr;
 }
 
 bool ofxXmlDocumentText(const TiXmlDocument& doc, bool byteOrderMark, std::size_t maxBytes, std::string& out) {

@@ -23,13 +23,24 @@ std::string ofxXmlReaderText(const std::string& bytes);
 // document can take far more room written than read.
 bool ofxXmlDocumentText(const TiXmlDocument& doc, bool byteOrderMark, std::size_t maxBytes, std::string& out);
 
+// The wide encoding the file's bytes are in ("UTF-16 (little-endian)" and the like), known by a
+// UTF-16 or UTF-32 byte-order mark or by a first character "<" in one of those encodings; null
+// for anything else. Only UTF-8 (and ASCII) is read: the reader would stop at the first NUL.
+const char* ofxXmlWideEncoding(const std::string& bytes);
+
 // How deeply TinyXML would nest the elements of text, found without its recursive parser, which
-// would run out of stack on a deep enough text. The walk follows the parser's own rules and uses
-// its parsers for every node that holds no elements, so both see the same nodes. text must end
-// with the NULs the parser needs after it (see loadFile).
+// would run out of stack on a deep enough text, and where it would take in markup that no XML
+// reader takes. The walk follows the parser's own rules and uses its parsers for every node that
+// holds no elements, so both see the same nodes. text must end with the NULs the parser needs
+// after it (see loadFile).
 struct ofxXmlNesting {
     int deepest = 0;  // elements nested at the deepest place, at most the limit
     // Where the first element nested deeper than the limit starts; npos when there is none.
     std::size_t tooDeepAt = std::string::npos;
+    // Where the first "<" starts that is no element, comment, CDATA section, declaration ("<!...>")
+    // or processing instruction ("<?...>"), or that the end of the text cuts off before its ">";
+    // npos when there is none. The parser keeps such markup without an error, and writing it back
+    // would give a file that is not XML ("<" alone comes back as "<>").
+    std::size_t strayMarkupAt = std::string::npos;
 };
 ofxXmlNesting ofxXmlMeasureNesting(const std::string& text, int maxDepth);
