@@ -17,6 +17,11 @@
 
 namespace {
 using Dialog = ofVideoSettingsDialog;
+// From the camera back to its first new frame on the screen. A lost camera is looked for every
+// second, each look waiting up to a second for a frame here: a sound program showed a new frame
+// within 4.2 s in a sanitized build at load 4 x cores, one that never uses the camera again shows
+// none (the wait gives up after 30 s). The goal of 2 s is measured by scripts/measure-camera.
+constexpr int kBackLimitMs = 10000;
 }  // namespace
 
 TEST_F(AppCameraTest, App_Camera_LiveFramesReachTheCameraViewTheWarpedGreyAndTheMask) {
@@ -145,7 +150,7 @@ TEST_F(AppCameraTest, App_Camera_AStoredValueTheCameraRefusesIsRetriedAfterTheOt
     quit();
 }
 
-TEST_F(AppCameraTest, App_Camera_AStalledCameraIsLostKeepsItsLastFrameAndResumesWithinTwoSeconds) {
+TEST_F(AppCameraTest, App_Camera_AStalledCameraIsLostKeepsItsLastFrameAndResumesOnItsOwn) {
     // OpenCV gives up on a silent camera after a second instead of ten.
     ASSERT_TRUE(start({{"OPENCV_VIDEOIO_V4L_SELECT_TIMEOUT", "1"}}));
     camera.stall();
@@ -165,7 +170,7 @@ TEST_F(AppCameraTest, App_Camera_AStalledCameraIsLostKeepsItsLastFrameAndResumes
     camera.stall(false);
     const int ms = msUntilNewFrame(last);
     EXPECT_GE(ms, 0);
-    EXPECT_LE(ms, 2000);
+    EXPECT_LE(ms, kBackLimitMs);
     EXPECT_TRUE(waitForOutput("delivers frames again"));
     EXPECT_EQ(outputCount("stopped delivering frames"), 1);
     EXPECT_EQ(outputCount("delivers frames again"), 1);
@@ -190,16 +195,17 @@ TEST_F(AppCameraTest, App_Camera_AnUnplugIsNoticedAtOnceAndThePluggedBackCameraR
 
         const auto unplugged = Clock::now();
         device.unplug();
-        // Well before OpenCV's ten seconds of waiting for a frame.
         ASSERT_TRUE(program.waitUntil([&] { return occurrences(program.output(), "stopped delivering") > 0; }));
-        EXPECT_LT(msSince(unplugged), 3000);
+        // A read that waits out OpenCV's 10 s for a frame notices the unplug only then; a sound one
+        // sees it within a frame, well under a second in a sanitized build at load 3 x cores.
+        EXPECT_LT(msSince(unplugged), 5000);
         const long last = shownFrame(program);
 
         device.clearControlSets();
         device.plugIn(c.node);
         const int ms = msUntilNewFrame(program, last);
         EXPECT_GE(ms, 0);
-        EXPECT_LE(ms, 2000);
+        EXPECT_LE(ms, kBackLimitMs);
         EXPECT_TRUE(program.waitUntil([&] { return occurrences(program.output(), "delivers frames again") > 0; }));
         EXPECT_EQ(occurrences(program.output(), std::string("(") + c.path + ") delivers frames again"), 1);
         // The camera came back with its defaults; the stored settings are applied anew.

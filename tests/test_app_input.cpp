@@ -17,14 +17,14 @@ TEST(App_Input, DraggedCornerSavedWithLIsWhereTheNextStartHasIt) {
     app.mouseMove(15, 10);
     app.mouseMove(30, 20);
     app.mouseUp(1);
-    app.settle();
     // The corner's disc is drawn where the drag left it, and no longer at the origin.
-    int w = 0, h = 0;
-    std::vector<Rgb> shot = app.screenshot(w, h);
-    ASSERT_EQ(w, 1024);
     const Rgb blue = hexRgb(0x3344FF);
-    EXPECT_EQ(shot[20 * w + 30], blue);
-    EXPECT_NE(shot[1 * w + 1], blue);
+    int w = 0, h = 0;
+    std::vector<Rgb> shot;
+    EXPECT_TRUE(app.waitUntil([&] {
+        shot = app.screenshot(w, h);
+        return w == 1024 && shot[20 * w + 30] == blue && shot[1 * w + 1] != blue;
+    }));
     app.key("l");
     app.settle();
     EXPECT_TRUE(app.running());
@@ -59,8 +59,7 @@ TEST(App_Input, TrackerKeysAndTheSpecialKeyCodedAsOLeaveTheFileAndTheWindowAlone
     EXPECT_EQ(g.height, 768);
 
     app.key("i");
-    app.settle(500);
-    EXPECT_GT(app.geometry().width, 1024);
+    EXPECT_TRUE(app.waitUntil([&] { return app.geometry().width > 1024; }));
     app.key("Escape");
     EXPECT_EQ(app.waitExit(), 0);
 }

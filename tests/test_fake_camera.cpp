@@ -38,8 +38,9 @@ bool preloaded() {
     return preload && std::strstr(preload, "fakeCamera");
 }
 
-// Polls until cond holds or a generous time has passed (sanitized builds are slow).
-bool eventually(const std::function<bool()>& cond, std::chrono::milliseconds limit = 5000ms) {
+// Polls until cond holds or a generous time has passed (sanitized builds on a busy machine are slow);
+// the limit only bounds a hang.
+bool eventually(const std::function<bool()>& cond, std::chrono::milliseconds limit = 10000ms) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!cond()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -88,7 +89,7 @@ protected:
         ASSERT_TRUE(source.open(devices[0], fakeCamera::kPatternWidth, fakeCamera::kPatternHeight));
     }
     // Whether the kit's source hands over a frame within the limit; its number then in frame.
-    bool kitFrame(long& frame, std::chrono::milliseconds limit = 5000ms) {
+    bool kitFrame(long& frame, std::chrono::milliseconds limit = 10000ms) {
         const int w = fakeCamera::kPatternWidth, h = fakeCamera::kPatternHeight;
         if (!eventually([&] { return source.poll(rgb.data(), w, h); }, limit)) return false;
         frame = fakeCamera::decodeFrameNumber(rgb.data(), static_cast<size_t>(w) * 3);
@@ -322,7 +323,7 @@ TEST_F(FakeCameraTest, FakeCamera_StreamAnswersAsTheUvcDriverUntilUnplugged) {
     ASSERT_EQ(ioctl(fd, VIDIOC_STREAMON, &type), 0);
 
     // Readable once the one queued buffer is filled; with none queued, no frame is ready.
-    ASSERT_TRUE(readable(fd, 5000));
+    ASSERT_TRUE(readable(fd, 10000));
     ASSERT_EQ(ioctl(fd, VIDIOC_DQBUF, &buffer), 0);
     EXPECT_EQ(buffer.bytesused, 320u * 240 * 2);
     const auto* yuyv = static_cast<const uint8_t*>(data);
@@ -332,10 +333,10 @@ TEST_F(FakeCameraTest, FakeCamera_StreamAnswersAsTheUvcDriverUntilUnplugged) {
     EXPECT_EQ(result(ioctl(fd, VIDIOC_DQBUF, &buffer)), EAGAIN);
 
     // With no buffer queued, only the unplug can make the descriptors readable; the camera sees it
-    // at its next frame time, with no call from here.
+    // at its next frame time, with no call from here. The limit only bounds a camera that never sees it.
     camera().unplug();
-    EXPECT_TRUE(readable(fd, 2000));
-    EXPECT_TRUE(readable(other, 2000));
+    EXPECT_TRUE(readable(fd, 10000));
+    EXPECT_TRUE(readable(other, 10000));
     v4l2_capability cap{};
     EXPECT_EQ(result(ioctl(fd, VIDIOC_DQBUF, &buffer)), ENODEV);
     EXPECT_EQ(result(ioctl(other, VIDIOC_QUERYCAP, &cap)), ENODEV);
@@ -390,8 +391,9 @@ TEST_F(FakeCameraNamedTest, FakeCamera_KitSourceSeesAnUnplugAtOnceAndThePlugBack
     long frame = -1;
     ASSERT_TRUE(kitFrame(frame));
     camera().unplug();
-    // Well before OpenCV's 10 s wait for a frame would end.
-    EXPECT_TRUE(eventually([&] { return source.isLost(); }, 3000ms));
+    // A read that waits out OpenCV's 10 s for a frame notices only then; a sound one within a frame,
+    // well under a second in a sanitized build at load 3 x cores.
+    EXPECT_TRUE(eventually([&] { return source.isLost(); }, 5000ms));
     EXPECT_TRUE(source.listDevices().empty());
 
     camera().plugIn(2);

@@ -125,7 +125,8 @@ bool AppProcess::startServer() {
             _exit(127);
         }
         if (server_ < 0) return false;
-        for (int i = 0; i < 100; ++i) {
+        // Up to 20 s: the limit only bounds a server that never comes up (a busy machine is slow).
+        for (int i = 0; i < 400; ++i) {
             if (waitpid(server_, nullptr, WNOHANG) == server_) break;
             // Ours only when its lock names our server: another may hold the number already.
             if (lockOwner(n) != server_) {
@@ -171,7 +172,7 @@ bool AppProcess::start(const std::vector<std::string>& args) {
         _exit(127);
     }
     if (pid_ < 0) return false;
-    if (!waitUntil([this] { return (window_ = findWindow(display_)) != 0; }, 30000)) return false;
+    if (!waitUntil([this] { return (window_ = findWindow(display_)) != 0; }, 60000)) return false;
     // Real key presses go to the window under the pointer when no window manager runs.
     Geometry g = geometry();
     xdotool({"mousemove", std::to_string(g.x + g.width / 2), std::to_string(g.y + g.height - 5)});
@@ -181,7 +182,7 @@ bool AppProcess::start(const std::vector<std::string>& args) {
         for (const Rgb& p : screenshot(w, h))
             if (p != Rgb{0, 0, 0}) return true;
         return false;
-    }, 30000) && running();
+    }, 60000) && running();
 }
 
 void AppProcess::setEnvironment(const std::string& name, const std::string& value) {

@@ -34,7 +34,7 @@ public:
     bool start(const std::vector<std::string>& args = {});
     bool running();
     // Waits for the program to end; its exit status, or -1 if it did not end in time or was killed.
-    int waitExit(int timeoutMs = 20000);
+    int waitExit(int timeoutMs = 60000);
 
     // What the program wrote to its standard output and error so far (its log lines among them);
     // printed as the harness ends when the test failed.
@@ -50,8 +50,9 @@ public:
     void mouseUp(int button = 1);
     // Gives the program time to handle what was sent and draw again.
     void settle(int ms = 300);
-    // Polls until cond holds (a sanitized build may be slow); false if it never did in time.
-    bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 15000);
+    // Polls until cond holds; false if it never did in time. The limit only bounds a hang: a
+    // sanitized build on a machine loaded 3 x its cores may take several seconds.
+    bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 30000);
 
     struct Geometry {
         int x = 0, y = 0, width = 0, height = 0;
