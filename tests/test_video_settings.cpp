@@ -4,9 +4,11 @@
 // through its sound lines and is kept aside by the next save.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "appProcess.h"
@@ -450,11 +452,22 @@ TEST(Preferences_File, AFailedSaveLeavesTheOldFileWhole) {
     first.set("kept", "yes");
     ASSERT_TRUE(first.save());
     const std::string before = readTextFile(first.getPath());
-    // The temporary file's name is taken by a folder, so the new content cannot be written.
-    std::filesystem::create_directory(first.getPath() + ".tmp-" + std::to_string(getpid()));
     ofPreferences second;
     second.set("kept", "no");
-    EXPECT_FALSE(second.save());
+    {
+        // Writes stop after a few bytes, as on a full disk, so the new content cannot be written;
+        // with SIGXFSZ ignored the write fails instead of ending the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = 8;
+        setrlimit(RLIMIT_FSIZE, &small);
+        const bool saveResult = second.save();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, SIG_DFL);
+        EXPECT_FALSE(saveResult);
+    }
     EXPECT_EQ(log.count(OF_LOG_ERROR, "cannot write"), 1);
     EXPECT_EQ(readTextFile(first.getPath()), before);
 }

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -151,22 +152,69 @@ TEST(XmlSettings_FailedSave, ReadOnlyFileIsNotReplaced) {
     EXPECT_EQ(folder.read("config.xml"), kOld);
 }
 
-// An installation whose data folder belongs to another user, with a settings file this user may
-// write: no temporary file can be made beside it, so the file is written in place.
+// An installation's settings file this user may write in a folder that takes no new file (the
+// user's own data folder made read-only, or a folder of another user): no temporary file can be
+// made beside it, so the file is written in place, with a warning that says so. Not a file with a
+// second name (a hard link: a copy an earlier run kept, or the user's own), whose text writing it
+// would change too: that save fails with a line.
 TEST(XmlSettings_Save, WritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
-    ScratchDataFolder folder;
-    shareWithChild(folder, false, 0640);
-    struct stat before;
-    ASSERT_EQ(::stat(folder.path("config.xml").c_str(), &before), 0);
-    EXPECT_EQ(runInChild([] { return saveHue(true); }, true), "");
-    EXPECT_EQ(folder.read("config.xml"), kSaved);
-    EXPECT_EQ(folder.names(), std::vector<std::string>{"config.xml"});
-    struct stat after;
-    ASSERT_EQ(::stat(folder.path("config.xml").c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_mode & 07777, 0640u);
-    EXPECT_EQ(after.st_uid, childUid());
-    ::chmod(folder.dataDir().c_str(), 0755);
+    struct Case {
+        const char* what;
+        bool foldersOwn;
+        bool secondName;
+    };
+    const Case cases[] = {
+        {"own folder, mode 555", true, false},
+        {"own folder, mode 555, a second name", true, true},
+        // Last: only the superuser can make it.
+        {"another user's folder", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDataFolder folder;
+        shareWithChild(folder, false, 0640);
+        if (c.secondName) {
+            ASSERT_EQ(::link(folder.path("config.xml").c_str(), folder.path("config.xml.damaged").c_str()), 0);
+        }
+        if (!c.foldersOwn) {
+            if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give the folder to another user";
+            ASSERT_EQ(::chown(folder.dataDir().c_str(), 0, 0), 0);
+            ::chmod(folder.dataDir().c_str(), 0755);
+        }
+        const std::string path = "\"" + folder.path("config.xml") + "\"";
+        const std::string line =
+            c.secondName ? "ofxXmlSettings: cannot save " + path +
+                               ": its folder takes no new file (Permission denied), and it is not written in place: "
+                               "the file has 2 names (hard links), which writing it would all change"
+                         : "ofxXmlSettings: " + path +
+                               " was written in place, as its folder takes no new file (Permission denied); a save "
+                               "cut short there would leave it damaged";
+        struct stat before;
+        ASSERT_EQ(::stat(folder.path("config.xml").c_str(), &before), 0);
+        const std::string report = runInChild(
+            [&folder, &c, &line] {
+                std::string failed = saveHue(!c.secondName);
+                const ofLogLevel level = c.secondName ? OF_LOG_ERROR : OF_LOG_WARNING;
+                if (folder.log().size() != 1 || folder.log()[0].level != level || folder.log()[0].message != line) {
+                    failed += " log: " + (folder.log().empty() ? "none" : folder.log()[0].message);
+                }
+                return failed;
+            },
+            true);
+        EXPECT_EQ(report, "");
+        EXPECT_EQ(folder.read("config.xml"), c.secondName ? kOld : kSaved);
+        if (c.secondName) {
+            EXPECT_EQ(folder.read("config.xml.damaged"), kOld);
+        } else {
+            EXPECT_EQ(folder.names(), std::vector<std::string>{"config.xml"});
+        }
+        struct stat after;
+        ASSERT_EQ(::stat(folder.path("config.xml").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode & 07777, 0640u);
+        EXPECT_EQ(after.st_uid, childUid());
+        ::chmod(folder.dataDir().c_str(), 0755);
+    }
 }
 
 // There, a file that could not be read cannot be kept aside, and writing it in place would lose
@@ -334,6 +382,111 @@ TEST(XmlSettings_FailedSave, TextThatWouldNotReadBackIsNotWritten) {
         EXPECT_NE(folder.log()[0].message.find("the text to write would not read back"), std::string::npos)
             << folder.log()[0].message;
     }
+}
+
+// An administrator's copy: the user's own file in the user's own folder, but of a group the user
+// is not in. A new file cannot be given that group, so the first save keeps the unread file as
+// config.xml.damaged (a second name of the same file) and fails. No later save may then write
+// the file in place, which would write the kept copy too: each fails again with its line, and
+// the copy is kept only once.
+TEST(XmlSettings_FailedSave, KeptCopyStaysWholeThroughSavesThatCannotGiveTheNewFileItsGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give the file a group the user is not in";
+    ScratchDataFolder folder;
+    shareWithChild(folder, true, 0664);
+    const std::string damaged = "<CONFIG><HUE>20</HUE><SAT>";
+    folder.write("config.xml", damaged);
+    ASSERT_EQ(::chown(folder.path("config.xml").c_str(), childUid(), 0), 0);
+    ::chmod(folder.path("config.xml").c_str(), 0664);
+    const std::string report = runInChild(
+        [&folder] {
+            ofxXmlSettings settings;
+            if (settings.loadFile("config.xml")) return std::string("loaded");
+            folder.clearLog();
+            const std::string error = "ofxXmlSettings: cannot save \"" + folder.path("config.xml") +
+                                      "\": the old file was kept aside, and a new one cannot be given its owner";
+            const std::vector<std::string> expected = {
+                "ofxXmlSettings: \"" + folder.path("config.xml") +
+                    "\" could not be read; before it is saved over, it is kept as \"" +
+                    folder.path("config.xml.damaged") + "\"",
+                error, error, error};
+            for (int save = 0; save < 3; ++save) {
+                settings.setValue("CONFIG:HUE", 8 + save, 0);
+                if (settings.saveFile("config.xml")) return "save " + std::to_string(save + 1) + " wrote the file";
+            }
+            std::vector<std::string> logged;
+            for (const auto& line : folder.log()) logged.push_back(line.message);
+            return logged == expected ? std::string() : "log: " + (logged.empty() ? "none" : logged.back());
+        },
+        true);
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(folder.read("config.xml.damaged"), damaged);
+    EXPECT_EQ(folder.read("config.xml"), damaged);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"config.xml", "config.xml.damaged"}));
+}
+
+// Where no second name can be given to the file (here: the user may write it but not read it, and
+// the system links only such files as the user may read), it is renamed aside; when the save then
+// fails, it goes back under its name, so that config.xml is never missing.
+TEST(XmlSettings_FailedSave, FileRenamedAsideGoesBackWhenTheSaveFails) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can make a file of another user";
+    std::string protectedLinks;
+    if (!std::getline(std::ifstream("/proc/sys/fs/protected_hardlinks"), protectedLinks) || protectedLinks != "1") {
+        GTEST_SKIP() << "this system links files the user may not read";
+    }
+    ScratchDataFolder folder;
+    shareWithChild(folder, true, 0640);
+    ASSERT_EQ(::chown(folder.path("config.xml").c_str(), 0, 0), 0);
+    ::chmod(folder.path("config.xml").c_str(), 0222);
+    struct stat before;
+    ASSERT_EQ(::stat(folder.path("config.xml").c_str(), &before), 0);
+    const std::string report = runInChild(
+        [&folder] {
+            ofxXmlSettings settings;
+            if (settings.loadFile("config.xml")) return std::string("loaded");
+            folder.clearLog();
+            for (int save = 0; save < 2; ++save) {
+                settings.setValue("CONFIG:HUE", 8, 0);
+                if (settings.saveFile("config.xml")) return std::string("saved");
+                if (::access(folder.path("config.xml").c_str(), F_OK) != 0) return std::string("config.xml is gone");
+            }
+            const std::string error = "ofxXmlSettings: cannot save \"" + folder.path("config.xml") +
+                                      "\": the old file was kept aside, and a new one cannot be given its owner; "
+                                      "the old file is back under its name";
+            for (const auto& line : folder.log()) {
+                if (line.message != error) return "log: " + line.message;
+            }
+            return folder.log().size() == 2 ? std::string() : "log lines: " + std::to_string(folder.log().size());
+        },
+        true);
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"config.xml"});
+    EXPECT_EQ(folder.read("config.xml"), kOld);
+    struct stat after;
+    ASSERT_EQ(::stat(folder.path("config.xml").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+// Where every name for a kept copy is taken, the unread file is not saved over, and each save's
+// line says what to remove to let saves go on.
+TEST(XmlSettings_FailedSave, EveryKeptNameTakenLeavesTheUnreadFileAndSaysWhatToRemove) {
+    ScratchDataFolder folder;
+    const std::string damaged = "<CONFIG><HUE>20</HUE><SAT>";
+    folder.write("config.xml", damaged);
+    folder.write("config.xml.damaged", "kept 0");
+    for (int n = 1; n < 1000; ++n) folder.write("config.xml.damaged." + std::to_string(n), "kept");
+    ofxXmlSettings settings;
+    EXPECT_FALSE(settings.loadFile("config.xml"));
+    folder.clearLog();
+    for (int save = 0; save < 2; ++save) EXPECT_FALSE(settings.saveFile("config.xml"));
+    EXPECT_EQ(folder.read("config.xml"), damaged);
+    EXPECT_EQ(folder.read("config.xml.damaged"), "kept 0");
+    EXPECT_EQ(folder.names().size(), 1001u);
+    const std::string error = "ofxXmlSettings: cannot save \"" + folder.path("config.xml") +
+                              "\": it could not be read before and cannot be kept aside: every name from \"" +
+                              folder.path("config.xml.damaged") + "\" to \"" + folder.path("config.xml.damaged.999") +
+                              "\" is taken; remove those of them that are no longer needed to let saves go on";
+    ASSERT_EQ(folder.log().size(), 2u);
+    for (const auto& line : folder.log()) EXPECT_EQ(line.message, error);
 }
 
 }  // namespace

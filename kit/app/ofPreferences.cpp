@@ -1,17 +1,14 @@
 #include "ofPreferences.h"
 
-#include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "ofFile.h"
 #include "ofLog.h"
+#include "ofReplaceFile.h"
 #include "ofUtils.h"
 
 namespace {
@@ -143,6 +140,8 @@ std::string ofPreferences::get(const std::string& name, const std::string& fallb
 
 bool ofPreferences::load() {
     values_.clear();
+    // What saves of killed runs left behind goes now.
+    ofRemoveStaleTemporaries(path_);
     std::string text;
     std::string problem;
     ofFileReadResult result = ofReadRegularFile(path_, kMaxFileSize, text, problem);
@@ -151,12 +150,11 @@ bool ofPreferences::load() {
         ofLogError() << "ofPreferences: cannot read " << path_ << ": " << problem << "; ignored and left as it is";
         return false;
     }
-    Parsed parsed;
     if (result == ofFileReadResult::tooLarge) {
-        parsed.foreign = true;
-    } else {
-        parsed = parse(text);
+        ofLogError() << "ofPreferences: " << path_ << " is " << problem << ", the size cap of a preferences file; ignored";
+        return false;
     }
+    Parsed parsed = parse(text);
     values_ = parsed.values;
     if (parsed.foreign) {
         ofLogError() << "ofPreferences: " << path_ << " is not a preferences file; ignored";
@@ -178,19 +176,6 @@ bool ofPreferences::save() const {
         ofLogError() << "ofPreferences: cannot read " << path_ << ": " << problem << "; not saved over";
         return false;
     }
-    // A file that is not sound preferences may hold what the user still wants: it is kept whole.
-    if (result == ofFileReadResult::tooLarge || (result == ofFileReadResult::read && !parse(old).sound())) {
-        std::string keptAs;
-        if (ofKeepAside(path_, keptAs, problem) == ofKeepResult::failed) {
-            ofLogError() << "ofPreferences: " << path_ << " could not be read and cannot be kept aside: " << problem
-                         << "; not saved over";
-            return false;
-        }
-        if (!keptAs.empty()) {
-            ofLogWarning() << "ofPreferences: " << path_ << " could not be read; before it is saved over, it is kept"
-                           << " as " << keptAs;
-        }
-    }
     std::string folder = ofFolderOf(path_);
     if (!makeFolders(folder)) {
         ofLogError() << "ofPreferences: cannot make the folder " << folder << ": " << std::strerror(errno);
@@ -199,21 +184,23 @@ bool ofPreferences::save() const {
     std::string text = std::string(kHeader) + "\n";
     for (const auto& [name, value] : values_) text += escape(name) + "\t" + escape(value) + "\n";
 
-    std::string temp = path_ + ".tmp-" + std::to_string(getpid());
-    ofFileDescriptor file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    bool ok = file.get() >= 0 && ofWriteAll(file.get(), text) && fsync(file.get()) == 0;
-    int err = errno;
-    if (file.get() >= 0 && !file.close()) ok = false;
-    // The rename replaces the old file in one step: a reader sees the old file or the new one.
-    if (ok && std::rename(temp.c_str(), path_.c_str()) != 0) {
-        ok = false;
-        err = errno;
+    ofReplaceOptions options;
+    // A file that is not sound preferences may hold what the user still wants: it is kept whole.
+    options.keepOld = result == ofFileReadResult::tooLarge || (result == ofFileReadResult::read && !parse(old).sound());
+    options.newFileMode = 0600;
+    ofReplaceOutcome outcome;
+    const bool written = ofReplaceFile(path_, text, options, outcome);
+    if (!outcome.keptAs.empty()) {
+        ofLogWarning() << "ofPreferences: " << path_ << " could not be read; before it is saved over, it is kept"
+                       << " as " << outcome.keptAs;
     }
-    if (!ok) {
-        unlink(temp.c_str());
-        ofLogError() << "ofPreferences: cannot write " << path_ << ": " << std::strerror(err);
+    if (!written) {
+        ofLogError() << "ofPreferences: cannot write " << path_ << ": " << outcome.problem;
         return false;
     }
-    ofSyncFolder(folder);
+    if (!outcome.inPlace.empty()) {
+        ofLogWarning() << "ofPreferences: " << path_ << " was written in place, as " << outcome.inPlace
+                       << "; a save cut short there would leave it damaged";
+    }
     return true;
 }

@@ -5,12 +5,16 @@
 //
 // The file is text: the line "# ofPreferences 1", then one line per value, the name, a tab and the
 // value, with backslash, tab, line feed and carriage return escaped as \\, \t, \n and \r. save()
-// writes a temporary file beside it and renames it over the old one, so an interrupted save leaves
-// the previous file whole. A damaged file (a line that is no value line, or a last line without
-// its line feed) is reported with a log line, and its sound lines are kept as values; a foreign
-// file (no header line, or larger than 1 MiB) is reported and ignored. Neither is lost: before a
-// save replaces a file that is not sound preferences, it keeps it as preferences.damaged (or
-// .damaged.1 and on, never over an earlier one; see ofKeepAside), with a log line naming both.
+// replaces the file as the settings file is replaced (see ofReplaceFile): a temporary file made
+// new beside it, renamed over it once whole, so an interrupted save leaves the previous file
+// whole; a link at its name stays a link and the file it names is written; an existing file keeps
+// its owner, group and mode, a new one is private (0600, in folders made 0700). Loading removes
+// the temporary files of killed runs. A damaged file (a line that is no value line, or a last
+// line without its line feed) is reported with a log line, and its sound lines are kept as
+// values; a foreign file (no header line) or one larger than 1 MiB is reported and ignored.
+// Neither is lost: before a save replaces a file that is not sound preferences, it keeps it as
+// preferences.damaged (or .damaged.1 and on, never over an earlier one; see ofKeepAside), with a
+// log line naming both.
 // A file that is there but cannot be read (no permission, a loop of links, a named pipe or
 // anything else that is not a regular file) is never waited on and never saved over: it may hold
 // settings of the user's that this program cannot see.

@@ -90,9 +90,17 @@ void ofSyncFolder(const std::string& folder) {
 }
 
 ofKeepResult ofKeepAside(const std::string& path, std::string& keptAs, std::string& problem) {
+    keptAs.clear();
+    struct stat file;
+    if (::lstat(path.c_str(), &file) != 0) {
+        if (errno == ENOENT) return ofKeepResult::missing;
+        problem = std::strerror(errno);
+        return ofKeepResult::failed;
+    }
     constexpr int kNames = 1000;
+    auto name = [&path](int n) { return path + ".damaged" + (n == 0 ? "" : "." + std::to_string(n)); };
     for (int n = 0; n < kNames; ++n) {
-        keptAs = path + ".damaged" + (n == 0 ? "" : "." + std::to_string(n));
+        keptAs = name(n);
         // Without AT_SYMLINK_FOLLOW a link at path is linked itself, never the file it names.
         if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, keptAs.c_str(), 0) == 0) return ofKeepResult::linked;
         // EPERM: a file system without hard links, or one that allows them only to the file's owner.
@@ -101,14 +109,21 @@ ofKeepResult ofKeepAside(const std::string& path, std::string& keptAs, std::stri
                 return ofKeepResult::renamed;
             }
         }
-        if (errno == EEXIST) continue;
+        if (errno == EEXIST) {
+            struct stat taken;
+            if (::lstat(keptAs.c_str(), &taken) == 0 && taken.st_dev == file.st_dev && taken.st_ino == file.st_ino) {
+                return ofKeepResult::alreadyKept;
+            }
+            continue;
+        }
         const int err = errno;
         keptAs.clear();
         if (err == ENOENT) return ofKeepResult::missing;
         problem = std::strerror(err);
         return ofKeepResult::failed;
     }
-    problem = "every name up to " + keptAs + " is taken";
     keptAs.clear();
+    problem = "every name from \"" + name(0) + "\" to \"" + name(kNames - 1) +
+              "\" is taken; remove those of them that are no longer needed to let saves go on";
     return ofKeepResult::failed;
 }

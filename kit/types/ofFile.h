@@ -49,11 +49,14 @@ void ofSyncFolder(const std::string& folder);
 // <path>.damaged, <path>.damaged.1, ... <path>.damaged.999, in its folder. The name is given as a
 // second hard link, so that the file stays at path, whole, until the save's rename replaces it; on
 // a file system without hard links the file is renamed instead. Neither replaces an existing name
-// (a link planted there included) nor follows a link at path: a link there is kept itself.
+// (a link planted there included) nor follows a link at path: a link there is kept itself. A file
+// that one of those names holds already (the same file, kept by a save that then failed) is not
+// kept twice.
 enum class ofKeepResult {
-    linked,   // keptAs is a second name of the file, which is still at path too
-    renamed,  // the file is at keptAs only
-    missing,  // no file at path: nothing to keep
-    failed,   // nothing was kept; problem says why
+    linked,       // keptAs is a second name of the file, which is still at path too
+    renamed,      // the file is at keptAs only
+    alreadyKept,  // keptAs was a second name of the file already
+    missing,      // no file at path: nothing to keep
+    failed,       // nothing was kept; problem says why
 };
 ofKeepResult ofKeepAside(const std::string& path, std::string& keptAs, std::string& problem);

@@ -8,8 +8,8 @@
 
 #include "ofFile.h"
 #include "ofLog.h"
+#include "ofReplaceFile.h"
 #include "ofUtils.h"
-#include "ofxXmlSettingsFile.h"
 #include "ofxXmlSettingsText.h"
 
 namespace {
@@ -146,7 +146,7 @@ bool readsBack(const std::string& text, ReadTrouble& trouble) {
 bool ofxXmlSettings::loadFile(const std::string& xmlFile) {
     const std::string path = ofToDataPath(xmlFile);
     // Loading is the start of a run: what saves of killed runs left behind goes now.
-    ofxXmlRemoveStaleTemporaries(path);
+    ofRemoveStaleTemporaries(path);
     std::string bytes;
     std::string problem;
     ofFileReadResult result = ofReadRegularFile(path, kMaxFileBytes, bytes, problem);
@@ -201,19 +201,23 @@ bool ofxXmlSettings::saveFile(const std::string& xmlFile) {
                      << (trouble.where.empty() ? "" : trouble.where + ": ") << trouble.what << "); nothing written";
         return false;
     }
-    std::string problem;
-    std::string keptAs;
-    const bool keep = unreadFile == path;
-    const bool written = ofxXmlReplaceFile(path, text, keep, keptAs, problem);
-    if (!keptAs.empty()) {
+    ofReplaceOptions options;
+    options.keepOld = unreadFile == path;
+    ofReplaceOutcome outcome;
+    const bool written = ofReplaceFile(path, text, options, outcome);
+    if (!outcome.keptAs.empty()) {
         ofLogWarning() << "ofxXmlSettings: \"" << path << "\" could not be read; before it is saved over, it is kept as"
-                       << " \"" << keptAs << "\"";
+                       << " \"" << outcome.keptAs << "\"";
     }
-    // Kept once, or nothing there to keep: later saves replace the file as usual.
-    if (keep && (written || !keptAs.empty())) unreadFile.clear();
     if (!written) {
-        ofLogError() << "ofxXmlSettings: cannot save \"" << path << "\": " << problem;
+        // Still unread: the next save keeps it (or finds it kept) again, and never writes it in place.
+        ofLogError() << "ofxXmlSettings: cannot save \"" << path << "\": " << outcome.problem;
         return false;
+    }
+    if (unreadFile == path) unreadFile.clear();
+    if (!outcome.inPlace.empty()) {
+        ofLogWarning() << "ofxXmlSettings: \"" << path << "\" was written in place, as " << outcome.inPlace
+                       << "; a save cut short there would leave it damaged";
     }
     return true;
 }

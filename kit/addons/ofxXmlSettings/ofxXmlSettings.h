@@ -20,13 +20,17 @@
 //   byte-order mark only when the loaded file began with it) to a temporary file beside the
 //   target and renames it over the target once complete, so the old file stays whole when
 //   anything fails; where the folder takes no new file but the file may be written, the file is
-//   written in place. The file keeps its owner, group and permissions. A text above 16 MiB is not
-//   saved, nor one that loadFile would not read whole. A save through a symbolic link writes the
-//   file it names, made if it does not exist yet. Before the first save over a file whose last
-//   load reported an error, the old file is kept whole as <name>.damaged (or .damaged.1 and on,
-//   never over an earlier one; beside the file a link names), with a warning line naming both;
-//   the save fails if it cannot be kept. A failure is one error line in the log; the document is
-//   kept, so a later save writes its values too. True when the file was written.
+//   written in place, with a warning line (not a file that has other names, hard links: they
+//   would change too). The file keeps its owner, group and permissions. A text above 16 MiB is
+//   not saved, nor one that loadFile would not read whole. A save through a symbolic link writes
+//   the file it names, made if it does not exist yet. Before a save over a file whose last load
+//   reported an error, the old file is kept whole as <name>.damaged (or .damaged.1 and on, never
+//   over an earlier one; beside the file a link names), with a warning line naming both; the
+//   save fails if it cannot be kept. Such a file is never written in place, and it stays unread
+//   until a save has replaced it: a save that failed after keeping it leaves the next one to
+//   find it kept (the same file under that name) or to keep it again. A failure is one error line
+//   in the log; the document is kept, so a later save writes its values too. True when the file
+//   was written.
 #pragma once
 
 #include <tinyxml.h>
@@ -45,6 +49,6 @@ private:
     TiXmlDocument doc;
     // Whether the loaded file began with the UTF-8 byte-order mark; every save then writes it.
     bool byteOrderMark = false;
-    // The file whose last load reported an error, until a save has kept it aside; empty if none.
+    // The file whose last load reported an error, until a save has replaced it; empty if none.
     std::string unreadFile;
 };

@@ -1,4 +1,4 @@
-#include "ofxXmlSettingsFile.h"
+#include "ofReplaceFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -51,12 +51,13 @@ std::string temporaryName(const std::string& target, pid_t pid, int attempt) {
     return target + kTemporaryMark + std::to_string(pid) + "-" + std::to_string(attempt);
 }
 
-// A new file beside target, created exclusively so that no other file is ever overwritten.
-int createTemporary(const std::string& target, std::string& name) {
+// A new file beside target, created exclusively so that no other file is ever overwritten and no
+// link planted at the name is followed.
+int createTemporary(const std::string& target, mode_t mode, std::string& name) {
     constexpr int kAttempts = 100;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         name = temporaryName(target, ::getpid(), attempt);
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -74,29 +75,38 @@ bool takeOver(int fd, const struct stat& old) {
     return ::fchmod(fd, old.st_mode & 07777) == 0;
 }
 
-// Overwrites target with bytes in the file itself, which keeps its owner, group and permissions.
-// Room for the whole text is taken first, so that a full disk fails before the old text is touched.
-bool writeInPlace(const std::string& target, const std::string& bytes, std::string& problem) {
+// Overwrites target with bytes in the file itself, which keeps its owner, group and permissions;
+// why says why it is not replaced. A file with other names (hard links, a copy kept by an earlier
+// run among them) is not written: they would all change. Room for the whole text is taken first,
+// so that a full disk fails before the old text is touched.
+bool writeInPlace(const std::string& target, const std::string& bytes, const std::string& why,
+                  ofReplaceOutcome& outcome) {
     ofFileDescriptor file(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info;
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0) {
-        problem = lastError();
+        outcome.problem = lastError();
         return false;
     }
     if (!S_ISREG(info.st_mode)) {
-        problem = "not a regular file";
+        outcome.problem = "not a regular file";
+        return false;
+    }
+    if (info.st_nlink > 1) {
+        outcome.problem = why + ", and it is not written in place: the file has " + std::to_string(info.st_nlink) +
+                          " names (hard links), which writing it would all change";
         return false;
     }
     int reserved = bytes.empty() ? 0 : ::posix_fallocate(file.get(), 0, static_cast<off_t>(bytes.size()));
     if (reserved == ENOSPC || reserved == EFBIG) {
-        problem = std::strerror(reserved);
+        outcome.problem = std::strerror(reserved);
         return false;
     }
     if (!ofWriteAll(file.get(), bytes) || ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0 ||
         ::fsync(file.get()) != 0 || !file.close()) {
-        problem = lastError();
+        outcome.problem = lastError();
         return false;
     }
+    outcome.inPlace = why;
     return true;
 }
 
@@ -116,55 +126,70 @@ pid_t temporaryOwner(const std::string& name, const std::string& base) {
 
 }  // namespace
 
-bool ofxXmlReplaceFile(const std::string& path, const std::string& bytes, bool keepOld, std::string& keptAs,
-                       std::string& problem) {
-    keptAs.clear();
+bool ofReplaceFile(const std::string& path, const std::string& bytes, const ofReplaceOptions& options,
+                   ofReplaceOutcome& outcome) {
+    outcome = {};
     const std::string target = resolvedTarget(path);
     if (target.empty()) {
-        problem = "a symbolic link to a link that leads nowhere, or into a folder that does not exist";
+        outcome.problem = "a symbolic link to a link that leads nowhere, or into a folder that does not exist";
         return false;
     }
     struct stat old;
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) {
-        problem = "not a regular file";
+        outcome.problem = "not a regular file";
         return false;
     }
     // A file its owner made read-only is not replaced, as it could not be written in place either.
     if (exists && ::access(target.c_str(), W_OK) != 0) {
-        problem = lastError();
+        outcome.problem = lastError();
         return false;
     }
-    // Writing in place would change the kept file too, which is the same file under a second name.
-    bool inPlace = exists;
-    if (exists && keepOld) {
+    // A kept file is never written in place: the copy is the same file under a second name.
+    bool inPlace = exists && !options.keepOld;
+    // Where the file was renamed aside, it goes back under its name if the save fails.
+    std::string renamedFrom;
+    if (exists && options.keepOld) {
         // Kept beside the file itself; under the name the caller knows, unless that is a link.
         struct stat name;
         const bool link = ::lstat(path.c_str(), &name) == 0 && S_ISLNK(name.st_mode);
-        const ofKeepResult kept = ofKeepAside(link ? target : path, keptAs, problem);
+        const std::string keptFrom = link ? target : path;
+        const ofKeepResult kept = ofKeepAside(keptFrom, outcome.keptAs, outcome.problem);
         if (kept == ofKeepResult::failed) {
-            problem = "it could not be read before and cannot be kept aside: " + problem;
+            outcome.problem = "it could not be read before and cannot be kept aside: " + outcome.problem;
             return false;
         }
-        inPlace = false;
+        if (kept == ofKeepResult::alreadyKept) outcome.keptAs.clear();
+        if (kept == ofKeepResult::renamed) renamedFrom = keptFrom;
     }
     std::string temporary;
-    ofFileDescriptor file(createTemporary(target, temporary));
-    if (file.get() < 0) {
-        // A folder that belongs to someone else may still hold a file this user may write.
-        if (inPlace && (errno == EACCES || errno == EPERM)) return writeInPlace(target, bytes, problem);
-        problem = lastError();
-        return false;
-    }
     auto fail = [&](const std::string& why) {
-        problem = why;
-        ::unlink(temporary.c_str());
+        outcome.problem = why;
+        if (!temporary.empty()) ::unlink(temporary.c_str());
+        if (renamedFrom.empty()) return false;
+        if (::renameat2(AT_FDCWD, outcome.keptAs.c_str(), AT_FDCWD, renamedFrom.c_str(), RENAME_NOREPLACE) == 0) {
+            outcome.problem += "; the old file is back under its name";
+            outcome.keptAs.clear();
+        } else {
+            outcome.problem += "; the old file cannot be put back under its name (" + lastError() + ")";
+        }
         return false;
     };
+    ofFileDescriptor file(createTemporary(target, options.newFileMode, temporary));
+    if (file.get() < 0) {
+        const int err = errno;
+        temporary.clear();
+        // A folder that belongs to someone else may still hold a file this user may write.
+        if (inPlace && (err == EACCES || err == EPERM)) {
+            return writeInPlace(target, bytes, "its folder takes no new file (" + std::string(std::strerror(err)) + ")",
+                                outcome);
+        }
+        return fail(std::strerror(err));
+    }
     if (exists && !takeOver(file.get(), old)) {
         if (!inPlace) return fail("the old file was kept aside, and a new one cannot be given its owner");
         ::unlink(temporary.c_str());
-        return writeInPlace(target, bytes, problem);
+        return writeInPlace(target, bytes, "a new file cannot be given its owner", outcome);
     }
     if (!ofWriteAll(file.get(), bytes)) return fail(lastError());
     if (::fsync(file.get()) != 0) return fail(lastError());
@@ -174,7 +199,7 @@ bool ofxXmlReplaceFile(const std::string& path, const std::string& bytes, bool k
     return true;
 }
 
-void ofxXmlRemoveStaleTemporaries(const std::string& path) {
+void ofRemoveStaleTemporaries(const std::string& path) {
     const std::string target = resolvedTarget(path);
     if (target.empty()) return;
     const std::string folder = ofFolderOf(target);
