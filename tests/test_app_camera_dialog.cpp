@@ -27,7 +27,7 @@ struct DialogCase {
 void PrintTo(const DialogCase& c, std::ostream* out) { *out << c.name; }
 
 // How long OpenCV waits for a frame of the silent camera before its read gives up: long enough for
-// "p" and a change in the dialog to land before it on a loaded machine running the sanitized build.
+// "p" and the changes in the dialog to land before it on a loaded machine running the sanitized build.
 constexpr int kReadTimeoutS = 3;
 // Brightness as stored before the start, and after ten steps up in the dialog.
 constexpr int kStoredBrightness = 90;
