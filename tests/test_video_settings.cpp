@@ -61,6 +61,13 @@ protected:
 
     std::string prefsPath() const { return ofPreferences::defaultPath(); }
 
+    // The log lines of any level that begin with this text.
+    static int linesFrom(const LogCapture& log, const std::string& start) {
+        int n = 0;
+        for (const auto& line : log.lines) n += line.second.compare(0, start.size(), start) == 0;
+        return n;
+    }
+
     TempConfigHome config;
     LogCapture log;
     ofVideoGrabber grabber;
@@ -118,11 +125,12 @@ TEST_F(VideoSettingsTest, VideoSettings_ACameraLostDuringTheDialogIsFoundAgainWi
         const char* what;
         End end;
         const char* stored;  // after the dialog
+        int powerLine;       // control 3, which has no stored setting before the dialog, once back
     };
     const Case cases[] = {
-        {"confirm", End::Confirm, "1=8 2=9 3=1"},
-        {"cancel", End::Cancel, "1=7 2=9"},
-        {"no window", End::NoWindow, "1=7 2=9"},
+        {"confirm", End::Confirm, "1=8 2=9 3=2", 2},
+        {"cancel", End::Cancel, "1=7 2=9", 1},
+        {"no window", End::NoWindow, "1=7 2=9", 1},
     };
     for (const Case& c : cases) {
         ofPreferences prefs;
@@ -130,13 +138,16 @@ TEST_F(VideoSettingsTest, VideoSettings_ACameraLostDuringTheDialogIsFoundAgainWi
         ASSERT_TRUE(prefs.save());
         ofVideoGrabber g;
         ofSyntheticCamera* camera = open(g);
-        // Brightness one step up, then the camera goes while the dialog is open.
+        // Brightness and the power line frequency one step up, then the camera goes while the dialog
+        // is open.
         g.setModalRunner([&](ofModalLoop& loop) {
             if (c.end == End::NoWindow) {
                 camera->unplug();
                 return false;
             }
-            loop.keyPressed(Dialog::KEY_RIGHT);
+            for (int key : {Dialog::KEY_RIGHT, Dialog::KEY_DOWN, Dialog::KEY_DOWN, Dialog::KEY_RIGHT}) {
+                loop.keyPressed(key);
+            }
             camera->unplug();
             loop.keyPressed(c.end == End::Confirm ? Dialog::KEY_RETURN : OF_KEY_ESC);
             return true;
@@ -148,7 +159,8 @@ TEST_F(VideoSettingsTest, VideoSettings_ACameraLostDuringTheDialogIsFoundAgainWi
         g.update();
         EXPECT_EQ(log.count(OF_LOG_ERROR, "stopped delivering frames"), 1) << c.what;
 
-        // Replugged, the camera starts from its own defaults, and its frames reach the grabber again.
+        // Replugged, the camera starts from its own defaults, and its frames reach the grabber again;
+        // the power line frequency it kept, as a camera that was silent for a while does.
         camera->plugBackIn();
         ASSERT_TRUE(camera->setControl(1, 128));
         ASSERT_TRUE(camera->setControl(2, 50));
@@ -159,6 +171,68 @@ TEST_F(VideoSettingsTest, VideoSettings_ACameraLostDuringTheDialogIsFoundAgainWi
         EXPECT_EQ(log.count(OF_LOG_NOTICE, "delivers frames again"), 1) << c.what;
         EXPECT_EQ(camera->getControl(1), c.end == End::Confirm ? 8 : 7) << c.what;
         EXPECT_EQ(camera->getControl(2), 9) << c.what;
+        EXPECT_EQ(camera->getControl(3), c.powerLine) << c.what;
+        EXPECT_EQ(log.count(OF_LOG_WARNING), 0) << c.what;
+    }
+}
+
+namespace {
+// A camera that goes just as capture is held for the dialog, before the source has noticed: the
+// pause is granted, then every set fails and the controls cannot be queried.
+class CameraGoingAtPause : public ofSyntheticCamera {
+public:
+    using ofSyntheticCamera::ofSyntheticCamera;
+    bool pause() override {
+        const bool held = ofSyntheticCamera::pause();
+        unplug();
+        return held;
+    }
+};
+}  // namespace
+
+// Every stored value refused by a camera that is going is one line, not a line per value.
+TEST_F(VideoSettingsTest, VideoSettings_ACameraThatGoesAsItsSettingsAreAppliedIsToldOnce) {
+    enum class When { DialogAsked, FoundAgain };
+    struct Case {
+        const char* what;
+        When when;
+        ofLogLevel level;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"\"p\" as the camera goes", When::DialogAsked, OF_LOG_ERROR, "cannot be queried; no settings dialog"},
+        {"found again and gone at once", When::FoundAgain, OF_LOG_WARNING,
+         "does not answer; its settings are not applied"},
+    };
+    for (const Case& c : cases) {
+        ofPreferences prefs;
+        prefs.set(kKey, "1=7 2=9 3=1");
+        ASSERT_TRUE(prefs.save());
+        auto owned = std::make_unique<CameraGoingAtPause>(W, H);
+        CameraGoingAtPause* camera = owned.get();
+        camera->setControls(webcamControls());
+        ofVideoGrabber g;
+        g.setBackend(std::move(owned));
+        ASSERT_TRUE(g.initGrabber(W, H, true)) << c.what;
+        int runs = 0;
+        g.setModalRunner([&runs](ofModalLoop&) { return ++runs, true; });
+        log.clear();
+        if (c.when == When::DialogAsked) {
+            g.videoSettings();
+            EXPECT_FALSE(camera->isPaused()) << c.what;
+        } else {
+            camera->unplug();
+            g.update();
+            camera->plugBackIn();
+            camera->unplug();
+            log.clear();
+            g.update();
+            EXPECT_EQ(log.count(OF_LOG_NOTICE, "delivers frames again"), 1) << c.what;
+        }
+        EXPECT_EQ(runs, 0) << c.what;
+        EXPECT_EQ(log.count(OF_LOG_WARNING, "refuses"), 0) << c.what;
+        EXPECT_EQ(log.count(OF_LOG_ERROR) + log.count(OF_LOG_WARNING), 1) << c.what;
+        EXPECT_EQ(log.count(c.level, c.logged), 1) << c.what;
     }
 }
 
@@ -264,7 +338,10 @@ TEST_F(VideoSettingsTest, VideoSettings_UnreadablePreferencesAreKeptAsideOnConfi
             loop.keyPressed(Dialog::KEY_RETURN);
             return true;
         });
+        log.clear();
         g.videoSettings();
+        // The problem once by the dialog's load, the keeping once by its save.
+        EXPECT_EQ(linesFrom(log, "ofPreferences"), 2) << c.what;
         ofPreferences prefs;
         EXPECT_TRUE(prefs.load()) << c.what;
         // The dialog stepped control 1 one up from what the camera held.
@@ -278,6 +355,29 @@ TEST_F(VideoSettingsTest, VideoSettings_UnreadablePreferencesAreKeptAsideOnConfi
             << c.what;
         std::filesystem::remove(prefsPath() + ".damaged");
     }
+}
+
+// The dialog reads the preferences once; what another program saved into them while it was open
+// is read in at the confirm, not saved over.
+TEST_F(VideoSettingsTest, VideoSettings_ConfirmKeepsWhatAnotherProgramSavedDuringTheDialog) {
+    const char* const otherKey = "ofVideoSettings-other camera-frames";
+    ofPreferences before;
+    before.set(otherKey, "1=3");
+    ASSERT_TRUE(before.save());
+    grabber.setModalRunner([&](ofModalLoop& loop) {
+        ofPreferences other;
+        EXPECT_TRUE(other.load());
+        other.set(otherKey, "1=4");
+        EXPECT_TRUE(other.save());
+        loop.keyPressed(Dialog::KEY_RIGHT);
+        loop.keyPressed(Dialog::KEY_RETURN);
+        return true;
+    });
+    grabber.videoSettings();
+    ofPreferences prefs;
+    ASSERT_TRUE(prefs.load());
+    EXPECT_EQ(prefs.get(kKey), "1=129 2=50 3=1");
+    EXPECT_EQ(prefs.get(otherKey), "1=4");
 }
 
 TEST_F(VideoSettingsTest, VideoSettings_OnlyAStoredValueTheCameraNeitherTakesNorHoldsIsReported) {

@@ -1,5 +1,7 @@
 #include "ofVideoGrabber.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <set>
 #include <sstream>
@@ -32,6 +34,34 @@ void closeAllAtExit() {
         return true;
     }();
     (void)registered;
+}
+
+// What tells that a file changed since it was read: another program may save the preferences while
+// the settings dialog is open. A save renames a new file over the old, so the inode tells it even
+// within one tick of the file times.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+};
+
+FileStamp stampOf(const std::string& path) {
+    FileStamp stamp;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return stamp;
+    stamp = {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+    return stamp;
+}
+
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool sameStamp(const FileStamp& a, const FileStamp& b) {
+    if (!a.exists || !b.exists) return a.exists == b.exists;
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && sameTime(a.modified, b.modified) &&
+           sameTime(a.changed, b.changed);
 }
 
 bool decodeSettings(const std::string& text, std::vector<std::pair<int, int>>& settings) {
@@ -93,7 +123,7 @@ bool ofVideoGrabber::initGrabber(int w, int h, bool useTexture) {
             lost_ = false;
             pixels_.assign(static_cast<size_t>(w) * h * 3, 0);
             ofLogNotice() << "ofVideoGrabber: opened device " << d.id << " at " << w << " x " << h;
-            applyStoredSettings();
+            applySettingsOnArrival();
             return true;
         }
         ofLogWarning() << "ofVideoGrabber: device " << d.id << " (" << d.deviceName << ") cannot be opened at " << w
@@ -116,7 +146,7 @@ void ofVideoGrabber::update() {
         lost_ = false;
         ofLogNotice() << "ofVideoGrabber: the camera " << device_.deviceName << " (" << device_.path
                       << ") delivers frames again";
-        applyStoredSettings();
+        applySettingsOnArrival();
     }
 }
 
@@ -129,45 +159,54 @@ std::string ofVideoGrabber::getSettingsKey() const {
     return "ofVideoSettings-" + device_.deviceName + "-" + device_.inputName;
 }
 
-void ofVideoGrabber::applyStoredSettings() {
+void ofVideoGrabber::applySettingsOnArrival() {
     ofPreferences prefs;
     // A damaged file was reported by load; its sound lines, this camera's among them, still count.
     prefs.load();
-    const std::string key = getSettingsKey();
-    if (!prefs.has(key)) return;
-    std::vector<std::pair<int, int>> settings;
-    if (!decodeSettings(prefs.get(key), settings)) {
-        ofLogError() << "ofVideoGrabber: the stored settings \"" << key << "\" are damaged; ignored";
-        return;
-    }
-    // A control can refuse a value until another one is set (manual exposure needs auto exposure
-    // off), so refused values get a second turn once all others are in place.
-    std::vector<std::pair<int, int>> refused;
-    for (const auto& [id, value] : settings) {
-        if (!backend_->setControl(id, value)) refused.emplace_back(id, value);
-    }
-    std::vector<std::pair<int, int>> refusedTwice;
-    for (const auto& [id, value] : refused) {
-        if (!backend_->setControl(id, value)) refusedTwice.emplace_back(id, value);
-    }
-    if (refusedTwice.empty()) return;
-    // An inactive control (the white balance temperature while the white balance is automatic)
-    // refuses every set, even of the value it holds; only a value the camera does not hold is lost.
-    const std::vector<ofVideoControl> held = backend_->listControls();
-    for (const auto& [id, value] : refusedTwice) {
-        auto c = std::find_if(held.begin(), held.end(), [id = id](const ofVideoControl& h) { return h.id == id; });
-        if (c != held.end() && c->value == value) continue;
-        ofLogWarning() << "ofVideoGrabber: the camera refuses the stored value " << value << " of control " << id;
+    bool answers = setControls(restoreOnReturn_, "value", " that it held before the cancelled settings dialog");
+    if (answers) restoreOnReturn_.clear();
+    if (answers) answers = applyStoredSettings(prefs);
+    if (!answers) {
+        ofLogWarning() << "ofVideoGrabber: the camera " << device_.deviceName << " (" << device_.path
+                       << ") does not answer; its settings are not applied";
     }
 }
 
-void ofVideoGrabber::storeSettings(const std::vector<ofVideoControl>& controls) {
-    ofPreferences prefs;
-    // A damaged file was reported by load, which kept its sound lines; the save keeps the old file
-    // aside and writes a sound one.
-    prefs.load();
-    prefs.set(getSettingsKey(), encodeSettings(controls));
-    prefs.save();
+bool ofVideoGrabber::applyStoredSettings(const ofPreferences& prefs) {
+    const std::string key = getSettingsKey();
+    if (!prefs.has(key)) return true;
+    ControlValues settings;
+    if (!decodeSettings(prefs.get(key), settings)) {
+        ofLogError() << "ofVideoGrabber: the stored settings \"" << key << "\" are damaged; ignored";
+        return true;
+    }
+    return setControls(settings, "stored value", "");
+}
+
+bool ofVideoGrabber::setControls(const ControlValues& values, const char* what, const char* tail) {
+    // A control can refuse a value until another one is set (manual exposure needs auto exposure
+    // off), so refused values get a second turn once all others are in place.
+    ControlValues refused;
+    for (const auto& [id, value] : values) {
+        if (!backend_->setControl(id, value)) refused.emplace_back(id, value);
+    }
+    ControlValues refusedTwice;
+    for (const auto& [id, value] : refused) {
+        if (!backend_->setControl(id, value)) refusedTwice.emplace_back(id, value);
+    }
+    if (refusedTwice.empty()) return true;
+    // A camera that is going refuses everything; its controls cannot be queried either.
+    const std::vector<ofVideoControl> held = backend_->listControls();
+    if (held.empty() || backend_->isLost()) return false;
+    // An inactive control (the white balance temperature while the white balance is automatic)
+    // refuses every set, even of the value it holds; only a value the camera does not hold is lost.
+    for (const auto& [id, value] : refusedTwice) {
+        auto c = std::find_if(held.begin(), held.end(), [id = id](const ofVideoControl& h) { return h.id == id; });
+        if (c != held.end() && c->value == value) continue;
+        ofLogWarning() << "ofVideoGrabber: the camera refuses the " << what << " " << value << " of control " << id
+                       << tail;
+    }
+    return true;
 }
 
 void ofVideoGrabber::videoSettings() {
@@ -179,9 +218,13 @@ void ofVideoGrabber::videoSettings() {
         ofLogError() << "ofVideoGrabber: the camera " << device_.deviceName << " cannot be paused; no settings dialog";
         return;
     }
-    applyStoredSettings();
-    std::vector<ofVideoControl> controls = backend_->listControls();
-    if (controls.empty()) {
+    // Read once for the dialog, so that each problem of the file is told once by this load and once
+    // by the confirm's save.
+    ofPreferences prefs;
+    const FileStamp read = stampOf(prefs.getPath());
+    prefs.load();
+    std::vector<ofVideoControl> controls;
+    if (!applyStoredSettings(prefs) || (controls = backend_->listControls()).empty()) {
         ofLogError() << "ofVideoGrabber: the controls of the camera " << device_.deviceName
                      << " cannot be queried; no settings dialog";
         resumeCapture();
@@ -189,15 +232,27 @@ void ofVideoGrabber::videoSettings() {
     }
     ofVideoSettingsDialog dialog(device_.deviceName + " - " + device_.inputName, controls,
                                  [this](int id, int value) { return backend_->setControl(id, value); });
+    restoreOnReturn_.clear();
     if (!runModal_(dialog)) {
         ofLogError() << "ofVideoGrabber: no window to show the camera settings dialog in";
     } else if (dialog.confirmed()) {
-        storeSettings(dialog.getControls());
+        // What another program saved meanwhile is read in, not saved over.
+        if (!sameStamp(read, stampOf(prefs.getPath()))) prefs.load();
+        prefs.set(getSettingsKey(), encodeSettings(dialog.getControls()));
+        prefs.save();
     } else {
         ofLogError() << "error in  dialogue";
+        // The cancel puts the start values back; those a lost camera could not take go to it once it
+        // is back, before the stored settings.
+        const std::vector<ofVideoControl>& after = dialog.getControls();
+        auto sameValue = [](const ofVideoControl& a, const ofVideoControl& b) { return a.value == b.value; };
+        if (!std::equal(controls.begin(), controls.end(), after.begin(), after.end(), sameValue)) {
+            for (const ofVideoControl& c : controls) restoreOnReturn_.emplace_back(c.id, c.value);
+        }
     }
     // A camera lost while the dialog was open is looked for from here on, and update() reports it
-    // and, once it is back, applies the stored settings, the ones just confirmed included.
+    // and, once it is back, applies the stored settings, the ones just confirmed included (after a
+    // cancel, the values the dialog started from first).
     resumeCapture();
 }
 
@@ -212,6 +267,7 @@ void ofVideoGrabber::close() {
     open_ = false;
     frameNew_ = false;
     lost_ = false;
+    restoreOnReturn_.clear();
 }
 
 float ofVideoGrabber::getWidth() const { return static_cast<float>(width_); }

@@ -21,17 +21,19 @@ std::string settingsText(const std::vector<std::pair<unsigned, int>>& values) {
     return text;
 }
 
-std::string defaultSettings(int brightness) {
-    return settingsText({{V4L2_CID_BRIGHTNESS, brightness},
-                         {V4L2_CID_CONTRAST, 32},
-                         {V4L2_CID_SATURATION, 32},
-                         {V4L2_CID_AUTO_WHITE_BALANCE, 1},
-                         {V4L2_CID_GAIN, 0},
-                         {V4L2_CID_POWER_LINE_FREQUENCY, 2},
-                         {V4L2_CID_WHITE_BALANCE_TEMPERATURE, 4600},
-                         {V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_APERTURE_PRIORITY},
-                         {V4L2_CID_EXPOSURE_ABSOLUTE, 250}});
+std::vector<std::pair<unsigned, int>> defaultValues(int brightness) {
+    return {{V4L2_CID_BRIGHTNESS, brightness},
+            {V4L2_CID_CONTRAST, 32},
+            {V4L2_CID_SATURATION, 32},
+            {V4L2_CID_AUTO_WHITE_BALANCE, 1},
+            {V4L2_CID_GAIN, 0},
+            {V4L2_CID_POWER_LINE_FREQUENCY, 2},
+            {V4L2_CID_WHITE_BALANCE_TEMPERATURE, 4600},
+            {V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_APERTURE_PRIORITY},
+            {V4L2_CID_EXPOSURE_ABSOLUTE, 250}};
 }
+
+std::string defaultSettings(int brightness) { return settingsText(defaultValues(brightness)); }
 
 int occurrences(const std::string& text, const std::string& part) {
     int n = 0;

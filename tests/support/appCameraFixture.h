@@ -24,8 +24,10 @@ constexpr const char* kSettingsKey = "ofVideoSettings-Test Camera-Camera 1";
 int msSince(Clock::time_point t);
 // Stored camera settings: "id=value" pairs in this order.
 std::string settingsText(const std::vector<std::pair<unsigned, int>>& values);
-// The settings as the dialog stores them from the camera's defaults with this brightness: every
-// adjustable control, in the camera's order.
+// The camera's default values with this brightness, as the dialog stores them: every adjustable
+// control, in the camera's order.
+std::vector<std::pair<unsigned, int>> defaultValues(int brightness);
+// The same as stored settings.
 std::string defaultSettings(int brightness);
 int occurrences(const std::string& text, const std::string& part);
 bool contains(const std::vector<std::string>& lines, const std::string& line);

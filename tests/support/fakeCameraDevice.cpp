@@ -104,13 +104,19 @@ void FakeCameraDevice::writeFaults() const {
     fs::rename(path + ".new", path);
 }
 
-std::vector<std::string> FakeCameraDevice::controlSets() const {
+namespace {
+std::vector<std::string> readLines(const std::string& path) {
     std::vector<std::string> lines;
-    std::istringstream in(readTextFile(dir_ + "/controls.log"));
+    std::istringstream in(readTextFile(path));
     std::string line;
     while (std::getline(in, line)) lines.push_back(line);
     return lines;
 }
+}  // namespace
+
+std::vector<std::string> FakeCameraDevice::controlSets() const { return readLines(dir_ + "/controls.log"); }
+
+std::vector<std::string> FakeCameraDevice::callsAfterUnplug() const { return readLines(dir_ + "/unplugged.log"); }
 
 void FakeCameraDevice::clearControlSets() const {
     std::error_code ec;

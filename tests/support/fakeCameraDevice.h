@@ -8,6 +8,7 @@
 //   camera.unplug(); camera.plugIn();           // the node goes (ENODEV, ENOENT) and comes back
 //   camera.refuseControl("Gain");               // its sets fail (refuseControlOnce: the first only)
 //   camera.controlSets();                       // {"Brightness=140", "Gain=3 refused", ...}
+//   camera.callsAfterUnplug();                  // {"DQBUF", "close"}: the read ended, the program let go
 //
 // The camera: YUYV at 320 x 240 or 640 x 480, 30 frames a second, the picture of
 // fakeCameraPattern.h (decodeFrameNumber() tells which frame is shown; the numbers count up over a
@@ -76,6 +77,9 @@ public:
     // "NAME=VALUE refused" (the value asked for).
     std::vector<std::string> controlSets() const;
     void clearControlSets() const;
+    // The program's calls on descriptors of the camera since unplugged, oldest first: "DQBUF" for a
+    // read that ended on the unplug, "close" for a descriptor closed.
+    std::vector<std::string> callsAfterUnplug() const;
 
 private:
     void writeFaults() const;

@@ -285,6 +285,8 @@ void EmulatedCamera::forget(int fd) {
         freeBuffers();
         owner_ = -1;
     }
+    // The program lets go of a camera that was unplugged.
+    if (!alive(fd)) appendToLog("unplugged.log", "close");
     handles_.erase(fd);
     if (debug_) std::fprintf(stderr, "fake camera: close %d\n", fd);
 }
@@ -309,6 +311,8 @@ int EmulatedCamera::ioctl(int fd, unsigned long request, void* arg) {
             std::fprintf(stderr, "fake camera: %d unknown ioctl 0x%lx -> %s\n", fd, request, std::strerror(-result));
         }
     }
+    // The read under way, or the next one, ends on the unplug.
+    if (request == VIDIOC_DQBUF && result == -ENODEV) appendToLog("unplugged.log", "DQBUF");
     errno = result ? -result : savedErrno;
     if (result == 0) return 0;
     return -1;
@@ -548,12 +552,16 @@ int EmulatedCamera::setControl(void* arg) {
 }
 
 void EmulatedCamera::logControlSet(const Control& c, int value, bool refused) {
+    appendToLog("controls.log", std::string(c.name) + "=" + std::to_string(value) + (refused ? " refused" : ""));
+}
+
+void EmulatedCamera::appendToLog(const char* name, const std::string& text) {
     if (controlDir_.empty()) return;
-    std::string line = std::string(c.name) + "=" + std::to_string(value) + (refused ? " refused" : "") + "\n";
-    int fd = real::open((controlDir_ + "/controls.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const std::string line = text + "\n";
+    int fd = real::open((controlDir_ + "/" + name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return;
     if (::write(fd, line.data(), line.size()) < 0) {
-        std::fprintf(stderr, "fake camera: cannot write the control log: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "fake camera: cannot write %s: %s\n", name, std::strerror(errno));
     }
     real::close(fd);
 }

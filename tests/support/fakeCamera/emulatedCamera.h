@@ -27,8 +27,10 @@
 // rounded to their step and clamped; ENOTTY for an ioctl the driver lacks, or that is left out here
 // (extended controls, events, selection, USERPTR and DMABUF buffers: neither OpenCV nor the kit
 // uses them). There is no MJPEG and no metadata node.
-// Log: every VIDIOC_S_CTRL appends "NAME=VALUE" (the value in force after it) or, when refused,
-// "NAME=VALUE refused" (the value asked for) to <control>/controls.log.
+// Logs: every VIDIOC_S_CTRL appends "NAME=VALUE" (the value in force after it) or, when refused,
+// "NAME=VALUE refused" (the value asked for) to <control>/controls.log. Calls on descriptors of a
+// camera unplugged since go to <control>/unplugged.log: "DQBUF" for each read that ended on the
+// unplug (ENODEV), "close" for each such descriptor closed.
 #pragma once
 
 #include <sys/types.h>
@@ -119,6 +121,8 @@ private:
     Control* findControl(uint32_t id);
     bool isInactive(const Control& c) const;
     void logControlSet(const Control& c, int value, bool refused);
+    // Appends the line text to the log <control>/name.
+    void appendToLog(const char* name, const std::string& text);
 
     void allocateBuffers(unsigned count);
     void freeBuffers();
