@@ -119,10 +119,11 @@ TEST_P(FramePacerTest, FramePacer_SpacesFramesOnlyWhereSwapsDoNotWait) {
     EXPECT_LE(steady.framesPerSecond, c.highestFps);
     EXPECT_EQ(steady.waitedMs > 0, c.waits) << steady.waitedMs << " ms waited";
     EXPECT_EQ(pacer.isPacing(), c.waits);
-    // Paced, every frame starts about one refresh after the one before: a look at whether the swaps
-    // began to wait may break that rhythm once every ten seconds at the most.
+    // Paced, every frame starts kPacedShare of a refresh after the one before, as under load: the
+    // pacer tells swaps that begin to wait from the time of each paced frame, and never starts one
+    // at once to look.
     if (c.waits) {
-        EXPECT_LE(steady.uneven, 3600 / steady.framesPerSecond / 10);
+        EXPECT_EQ(steady.uneven, 0);
     }
 }
 

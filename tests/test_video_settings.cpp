@@ -347,6 +347,8 @@ TEST_F(VideoSettingsTest, VideoSettings_UnreadablePreferencesAreKeptAsideOnConfi
         // The dialog stepped control 1 one up from what the camera held.
         EXPECT_EQ(prefs.get(kKey), "1=" + std::to_string(c.applied + 1) + " 2=50 3=1") << c.what;
         EXPECT_EQ(prefs.get(otherKey, "none"), c.otherCamera ? c.otherCamera : "none") << c.what;
+        // readTextFile gives "" for a missing file as well: the empty file's copy must be there.
+        EXPECT_TRUE(std::filesystem::is_regular_file(prefsPath() + ".damaged")) << c.what;
         EXPECT_EQ(readTextFile(prefsPath() + ".damaged"), c.content) << c.what;
         EXPECT_EQ(log.count(OF_LOG_WARNING, "ofPreferences: " + prefsPath() +
                                                 " could not be read; before it is saved over, it is kept as " +

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <map>
@@ -207,6 +208,132 @@ TEST(XmlSettings_Load, FileThatOpensEmptiesTheDocumentFirstAndLogsDamage) {
     ASSERT_EQ(folder.log().size(), 1u);
     EXPECT_EQ(folder.log()[0].level, OF_LOG_ERROR);
     EXPECT_NE(folder.log()[0].message.find("cut.xml"), std::string::npos);
+}
+
+// Loads file as config.xml and checks the one error line: the file's name, then what follows it
+// (", line L, column C: ... Only what comes before it is loaded."), and the keys read before the fault.
+void expectLoadFault(const std::string& file, const std::string& logged, const std::map<std::string, int>& changed) {
+    ScratchDataFolder folder;
+    folder.write("config.xml", file);
+    ofxXmlSettings settings;
+    EXPECT_FALSE(settings.loadFile("config.xml"));
+    EXPECT_EQ(readKeys(settings), defaultsWith(changed));
+    ASSERT_EQ(folder.log().size(), 1u);
+    EXPECT_EQ(folder.log()[0].level, OF_LOG_ERROR);
+    EXPECT_EQ(folder.log()[0].message, "ofxXmlSettings: \"" + folder.path("config.xml") + "\"" + logged +
+                                           " Only what comes before it is loaded.");
+}
+
+struct FaultCase {
+    const char* name;
+    std::string file;
+    const char* logged;  // after the file's name
+    std::map<std::string, int> changed;
+};
+
+// A file cut short is named for that where it ends, whatever the parser was reading there: the
+// parser itself places such a stop at the start of the tag or attribute it was in, or nowhere
+// ("line 0, column 0").
+TEST(XmlSettings_Load, CutShortFileSaysWhereItEnds) {
+    const std::string start = "<CONFIG>\n    <HUE>3</HUE>\n    ";
+    const FaultCase cases[] = {
+        {"inside a value", start + "<SAT>8", ", line 3, column 11: the file ends inside the element <SAT>.",
+         {{"CONFIG:HUE", 3}, {"CONFIG:SAT", 8}}},
+        {"after a complete child", "<CONFIG>\n    <HUE>3</HUE>",
+         ", line 2, column 17: the file ends inside the element <CONFIG>.", {{"CONFIG:HUE", 3}}},
+        {"after an open tag", "<CONFIG>\n", ", line 2, column 1: the file ends inside the element <CONFIG>.", {}},
+        {"inside a start tag", start + "<SA", ", line 3, column 8: the file ends inside the element <CONFIG>.",
+         {{"CONFIG:HUE", 3}}},
+        {"inside an attribute value", start + "<SAT unit=\"de",
+         ", line 3, column 18: the file ends inside the element <CONFIG>.", {{"CONFIG:HUE", 3}}},
+        {"after the = of an attribute", "<CONFIG mode=", ", line 1, column 14: the file ends inside a start tag.",
+         {}},
+        {"inside the first start tag", "<CONF", ", line 1, column 6: the file ends inside a start tag.", {}},
+        {"after a lone <", start + "<", ", line 3, column 6: the file ends inside the element <CONFIG>.",
+         {{"CONFIG:HUE", 3}}},
+        {"inside an end tag", start + "<SAT>8</SA", ", line 3, column 15: the file ends inside the element <SAT>.",
+         {{"CONFIG:HUE", 3}, {"CONFIG:SAT", 8}}},
+        {"inside a nested element", start + "<CORNERS>\n        <X1>7</X1>\n        <Y1>1",
+         ", line 5, column 14: the file ends inside the element <Y1>.", {{"CONFIG:HUE", 3}}},
+        {"inside a comment", start + "<!-- saturat", ", line 3, column 17: the file ends inside the element <CONFIG>.",
+         {{"CONFIG:HUE", 3}}},
+        {"inside CDATA", start + "<SAT><![CDATA[8", ", line 3, column 20: the file ends inside the element <SAT>.",
+         {{"CONFIG:HUE", 3}, {"CONFIG:SAT", 8}}},
+        {"inside a character reference", start + "<SAT>&#x3",
+         ", line 3, column 14: the file ends inside the element <SAT>.", {{"CONFIG:HUE", 3}}},
+        {"with CR LF line ends", "<CONFIG>\r\n    <HUE>3</HUE>\r\n    <SAT>8",
+         ", line 3, column 11: the file ends inside the element <SAT>.", {{"CONFIG:HUE", 3}, {"CONFIG:SAT", 8}}},
+        {"with a byte-order mark", "\xEF\xBB\xBF" + start + "<SAT>8",
+         ", line 3, column 11: the file ends inside the element <SAT>.", {{"CONFIG:HUE", 3}, {"CONFIG:SAT", 8}}},
+        // A crash can leave a file's last blocks filled with NULs; the text ends at the first.
+        {"NULs after a value", start + "<SAT>8" + std::string(8, '\0'),
+         ", line 3, column 11: a NUL byte ends the text inside the element <SAT>.",
+         {{"CONFIG:HUE", 3}, {"CONFIG:SAT", 8}}},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectLoadFault(c.file, c.logged, c.changed);
+    }
+}
+
+// Cut at every byte, from inside its first tag to inside its last, a file with the markup a
+// settings file may hold says where it ends each time, and keeps each key it read whole.
+TEST(XmlSettings_Load, EveryCutOfAFileSaysWhereItEnds) {
+    const std::string file =
+        "<CONFIG mode=\"live\" note='a &amp; b'>\n    <!-- colour -->\n    <HUE>12</HUE>\n"
+        "    <SAT><![CDATA[34]]></SAT>\n    <BRI>&#x35;6</BRI>\n    <CORNERS>\n        <X1 unit=\"px\">7</X1>\n"
+        "        <EMPTY />\n    </CORNERS>\n    <Y1>8</Y1>\n</CONFIG>\n";
+    const struct {
+        const char* tag;
+        const char* end;
+        int value;
+    } keys[] = {{"CONFIG:HUE", "</HUE>", 12}, {"CONFIG:SAT", "</SAT>", 34}, {"CONFIG:BRI", "</BRI>", 56},
+                {"CONFIG:Y1", "</Y1>", 8}};
+    ScratchDataFolder folder;
+    for (std::size_t size = 2; size < file.rfind('>'); ++size) {
+        const std::string cut = file.substr(0, size);
+        SCOPED_TRACE(cut);
+        folder.write("config.xml", cut);
+        folder.clearLog();
+        ofxXmlSettings settings;
+        EXPECT_FALSE(settings.loadFile("config.xml"));
+        const std::size_t lineStart = cut.rfind('\n') == std::string::npos ? 0 : cut.rfind('\n') + 1;
+        const std::string where = "line " + std::to_string(1 + std::count(cut.begin(), cut.end(), '\n')) +
+                                  ", column " + std::to_string(size - lineStart + 1);
+        ASSERT_EQ(folder.log().size(), 1u);
+        EXPECT_EQ(folder.log()[0].message.find("ofxXmlSettings: \"" + folder.path("config.xml") + "\", " + where +
+                                               ": the file ends inside "),
+                  0u)
+            << folder.log()[0].message;
+        for (const auto& key : keys) {
+            if (cut.find(key.end) != std::string::npos) {
+                EXPECT_EQ(settings.getValue(key.tag, -1), key.value) << key.tag;
+            }
+        }
+    }
+}
+
+// The other faults the parser stops at without a place get one: a character reference that it
+// cannot read, and an XML declaration that it cannot read, which inside an element ends its
+// reading with such an error, and at the top level ended it without any, the rest unread.
+TEST(XmlSettings_Load, FaultsTheParserGivesNoPlaceAreLocated) {
+    const std::string start = "<CONFIG>\n    <HUE>3</HUE>\n    ";
+    const std::string rest = "\n    <BRI>4</BRI>\n</CONFIG>\n";
+    const FaultCase cases[] = {
+        {"reference with a letter that is no digit", start + "<SAT>&#x3g;</SAT>" + rest,
+         ", line 3, column 10: a character reference (\"&#...;\") that cannot be read.", {{"CONFIG:HUE", 3}}},
+        {"reference with no ; after it", start + "<SAT>7&#12</SAT>" + rest,
+         ", line 3, column 11: a character reference (\"&#...;\") that cannot be read.",
+         {{"CONFIG:HUE", 3}, {"CONFIG:SAT", 7}}},
+        {"declaration inside an element", start + "<?xml version ?>" + rest,
+         ", line 3, column 5: markup that is not XML, or that the end of the file cuts off.", {{"CONFIG:HUE", 3}}},
+        {"declaration before the element", "<?xml version ?>\n" + start + rest,
+         ", line 1, column 1: markup that is not XML, or that the end of the file cuts off.", {}},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectLoadFault(c.file, c.logged, c.changed);
+    }
 }
 
 // A file a Windows editor saved as "Unicode", or any other UTF-16 or UTF-32 file, is named for

@@ -95,6 +95,14 @@ struct ReadTrouble {
     bool partly = false;
 };
 
+// What the log says where the text ends inside an element or a start tag: at the end of the file,
+// or at the NUL byte where the reader stops (the bytes after it are not read).
+std::string endsEarly(const ofxXmlNesting& nesting, bool atNul) {
+    const std::string ends = atNul ? "a NUL byte ends the text" : "the file ends";
+    if (nesting.endsInside.empty()) return ends + " inside a start tag.";
+    return ends + " inside the element <" + nesting.endsInside + ">.";
+}
+
 // Reads bytes (a whole file, not empty) into doc as far as they are sound XML; true when all of
 // it was read, otherwise trouble says why.
 bool readDocument(const std::string& bytes, TiXmlDocument& doc, ReadTrouble& trouble) {
@@ -105,6 +113,7 @@ bool readDocument(const std::string& bytes, TiXmlDocument& doc, ReadTrouble& tro
         return false;
     }
     std::string text = ofxXmlReaderText(bytes);
+    const std::size_t end = text.size();
     // Reading UTF-8, the parser steps over a whole multi-byte character at once, also when the
     // text ends inside one, and would read on past the end; NULs after the end stop it there.
     text.append(kLongestUtf8Character, '\0');
@@ -112,19 +121,30 @@ bool readDocument(const std::string& bytes, TiXmlDocument& doc, ReadTrouble& tro
     // as if it ended there, like a file cut off at that place.
     const ofxXmlNesting nesting = ofxXmlMeasureNesting(text, kMaxDepth);
     const std::size_t cut = std::min(nesting.tooDeepAt, nesting.strayMarkupAt);
-    if (cut != std::string::npos) {
+    // A text that ends inside an element, the commonest damage, is named for that at its end:
+    // TinyXML places such a stop at the start of what it was reading, or nowhere.
+    if (nesting.cutShort) {
+        trouble = {lineAndColumn(text, end), endsEarly(nesting, bytes.find('\0') != std::string::npos), true};
+    } else if (cut != std::string::npos) {
         trouble = {lineAndColumn(text, cut),
                    cut == nesting.tooDeepAt ? "elements nested deeper than " + std::to_string(kMaxDepth) + " levels."
                                             : "markup that is not XML, or that the end of the file cuts off.",
                    true};
+    }
+    if (cut != std::string::npos) {
         text.resize(cut);
         text.append(kLongestUtf8Character, '\0');
-        doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
-        return false;
     }
     doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    if (nesting.cutShort || cut != std::string::npos) return false;
     if (doc.ErrorId() == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY) {
         trouble = {"", "holds no XML"};
+        return false;
+    }
+    if (nesting.unreadableReferenceAt != std::string::npos) {
+        // Where the parser stops at it, its error has no place.
+        trouble = {lineAndColumn(text, nesting.unreadableReferenceAt),
+                   "a character reference (\"&#...;\") that cannot be read.", true};
         return false;
     }
     if (doc.Error()) {

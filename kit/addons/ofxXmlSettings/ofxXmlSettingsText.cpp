@@ -156,6 +156,7 @@ bool appendNode(std::string& out, const TiXmlNode& node, int depth, std::size_t 
 
 // TinyXML's own reading steps, which it keeps protected for its node classes.
 struct ParserSteps : TiXmlBase {
+    using TiXmlBase::GetChar;
     using TiXmlBase::ReadName;
     using TiXmlBase::SkipWhiteSpace;
     using TiXmlBase::StringEqual;
@@ -168,7 +169,9 @@ struct NodeIdentifier : TiXmlDocument {
 
 // Walks a text as TiXmlDocument::Parse does, with a stack of its own for the elements where the
 // parser recurses: elements are read here (start tag, content, end tag), every other node by its
-// own TinyXML class. Where the parser would stop at an error, the walk stops too.
+// own TinyXML class. Where the parser would stop at an error, the walk stops too, and notes the
+// stops that TinyXML gives no place, or not the true one: the end of the text inside an element,
+// and a character reference it cannot read.
 class NestingWalk {
 public:
     NestingWalk(const char* text, int maxDepth) : start_(text), maxDepth_(maxDepth) {}
@@ -220,16 +223,24 @@ private:
         p = ParserSteps::ReadName(ParserSteps::SkipWhiteSpace(p + 1, encoding_), &name, encoding_);
         // The parser takes a second attribute of the same name as an error.
         std::vector<std::string> attributes;
-        while (p && *p) {
+        while (p) {
             p = ParserSteps::SkipWhiteSpace(p, encoding_);
-            if (!p || !*p) return nullptr;
-            if (*p == '/') return p[1] == '>' ? p + 2 : nullptr;
+            if (!p || !*p) return endsHere();
+            if (*p == '/') {
+                if (p[1] == '>') return p + 2;
+                return p[1] ? nullptr : endsHere();
+            }
             if (*p == '>') {
                 open_.push_back("</" + name);
                 return p + 1;
             }
+            const char* attributeStart = p;
             TiXmlAttribute attribute;
             p = attribute.Parse(p, nullptr, encoding_);
+            if (!p) return attributeEndsEarly(attributeStart) ? endsHere() : nullptr;
+            // An unquoted value is read up to the end of the text without a fault; the parser
+            // finds it there, before it looks for a second attribute of the same name.
+            if (!*p) return endsHere();
             if (std::find(attributes.begin(), attributes.end(), attribute.NameTStr()) != attributes.end()) {
                 return nullptr;
             }
@@ -238,17 +249,70 @@ private:
         return nullptr;
     }
 
+    // Whether the attribute at p, which the parser could not read, breaks off only because the
+    // text ends in it (in its name, before or after its "=", or inside its quoted value), as
+    // TiXmlAttribute reads one; false for a fault of its own (no name, no "=", a quote inside an
+    // unquoted value).
+    bool attributeEndsEarly(const char* p) const {
+        std::string part;
+        p = ParserSteps::ReadName(p, &part, encoding_);
+        if (!p) return false;
+        // SkipWhiteSpace gives null where it starts at the end of the text.
+        p = ParserSteps::SkipWhiteSpace(p, encoding_);
+        if (!p || !*p) return true;
+        if (*p != '=') return false;
+        p = ParserSteps::SkipWhiteSpace(p + 1, encoding_);
+        if (!p || !*p) return true;
+        if (*p != '"' && *p != '\'') return false;
+        const char quote[] = {*p, '\0'};
+        return !unreadableReference(p + 1, quote);
+    }
+
+    // Where TinyXML's ReadText, reading from p up to endTag, which it could not find, stops at a
+    // character reference it cannot read; null where it stops at the end of the text. The reader
+    // takes "&#" and digits up to the next ";" anywhere after them, or "&#x" and hexadecimal ones,
+    // and fails on a reference with anything else in it or no ";" at all. A reference that the end
+    // of the text cuts off ("&#x3" and nothing after it) is no fault of its own.
+    const char* unreadableReference(const char* p, const char* endTag) const {
+        while (*p && !ParserSteps::StringEqual(p, endTag, false, encoding_)) {
+            char value[4];  // one character, up to four bytes of UTF-8
+            int length = 0;
+            const char* next = ParserSteps::GetChar(p, value, &length, encoding_);
+            if (!next) return referenceCutOff(p) ? nullptr : p;
+            p = next;
+        }
+        return nullptr;
+    }
+
+    // Whether p, a "&#" the reader could not read as a reference, is followed by nothing but the
+    // digits of one up to the end of the text.
+    static bool referenceCutOff(const char* p) {
+        p += 2;
+        const bool hex = *p == 'x';
+        if (hex) ++p;
+        while (hex ? std::isxdigit(static_cast<unsigned char>(*p)) : std::isdigit(static_cast<unsigned char>(*p))) ++p;
+        return !*p;
+    }
+
     // The content of the innermost open element and the end tags after it, up to the start of a
     // child element, or up to the end of the outermost element.
     const char* content(const char* p) {
         while (!open_.empty()) {
             const char* withWhiteSpace = p;
             p = ParserSteps::SkipWhiteSpace(p, encoding_);
-            if (!p || !*p) return nullptr;
+            if (!p || !*p) return endsHere();
             if (*p != '<') {
+                // Text, which the parser reads up to the next "<"; where it fails, the parser's
+                // error has no place.
+                const char* start = TiXmlBase::IsWhiteSpaceCondensed() ? p : withWhiteSpace;
                 TiXmlText text("");
-                p = text.Parse(TiXmlBase::IsWhiteSpaceCondensed() ? p : withWhiteSpace, nullptr, encoding_);
-                if (!p) return nullptr;
+                p = text.Parse(start, nullptr, encoding_);
+                if (!p) {
+                    const char* reference = unreadableReference(start, "<");
+                    if (!reference) return endsHere();
+                    result_.unreadableReferenceAt = static_cast<std::size_t>(reference - start_);
+                    return nullptr;
+                }
             } else if (ParserSteps::StringEqual(p, "</", false, encoding_)) {
                 p = endTag(p);
                 if (!p) return nullptr;
@@ -257,7 +321,9 @@ private:
                 if (!node) return nullptr;
                 if (node->ToElement()) return p;
                 p = other(*node, p);
-                if (!p) return nullptr;
+                // A comment or CDATA section, whose start the parser has seen, fails only where the
+                // end comes before its close; a declaration that fails is markup noted in other().
+                if (!p) return node->ToDeclaration() ? nullptr : endsHere();
             }
         }
         return p;
@@ -271,8 +337,12 @@ private:
     const char* other(TiXmlNode& node, const char* p) {
         const char* start = ParserSteps::SkipWhiteSpace(p, encoding_);
         const char* end = node.Parse(p, nullptr, encoding_);
-        if (node.ToUnknown() && result_.strayMarkupAt == std::string::npos && !knownMarkup(node.ValueStr(), end)) {
+        // A declaration the parser cannot read ends its reading: inside an element with an error
+        // that has no place, at the top level without any error, all after it lost.
+        const bool unread = node.ToDeclaration() ? !end : node.ToUnknown() && !knownMarkup(node.ValueStr(), end);
+        if (unread && result_.strayMarkupAt == std::string::npos) {
             result_.strayMarkupAt = static_cast<std::size_t>(start - start_);
+            strayMarkupCutOff_ = node.ToUnknown() && end[-1] != '>';
         }
         return end;
     }
@@ -286,11 +356,26 @@ private:
     // The end tag of the innermost open element ("</name", white space, ">").
     const char* endTag(const char* p) {
         const std::string& tag = open_.back();
-        if (!ParserSteps::StringEqual(p, tag.c_str(), false, encoding_)) return nullptr;
+        if (!ParserSteps::StringEqual(p, tag.c_str(), false, encoding_)) {
+            const std::size_t rest = std::strlen(p);
+            return rest < tag.size() && tag.compare(0, rest, p) == 0 ? endsHere() : nullptr;
+        }
         p = ParserSteps::SkipWhiteSpace(p + tag.size(), encoding_);
-        if (!p || *p != '>') return nullptr;
+        if (!p || !*p) return endsHere();
+        if (*p != '>') return nullptr;
         open_.pop_back();
         return p + 1;
+    }
+
+    // The parser stops where the text ends, inside the innermost open element or in a start tag.
+    // That is the fault of the text unless markup the parser would keep came before, other than
+    // the markup that the end itself cuts off.
+    const char* endsHere() {
+        if (result_.strayMarkupAt == std::string::npos || strayMarkupCutOff_) {
+            result_.cutShort = true;
+            result_.endsInside = open_.empty() ? std::string() : open_.back().substr(2);
+        }
+        return nullptr;
     }
 
     const char* start_;
@@ -298,6 +383,7 @@ private:
     TiXmlEncoding encoding_ = TIXML_ENCODING_UNKNOWN;
     NodeIdentifier identifier_;
     std::vector<std::string> open_;  // "</" and the name of each open element, outermost first
+    bool strayMarkupCutOff_ = false;  // the markup at result_.strayMarkupAt runs into the end of the text
     ofxXmlNesting result_;
 };
 
