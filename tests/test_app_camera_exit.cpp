@@ -1,12 +1,14 @@
 // The way out with a camera open: the kit's exit handler closes every camera and then calls the
 // application's exit(), before the application is destroyed; and the program, on the test camera,
-// ends at once with status 0 on escape and on the close box, with frames flowing or none.
+// ends at once with status 0 on escape and on the close box, with frames flowing or none, and loses
+// no memory on the ways out that the timed cases run without the leak check.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "appProcess.h"
@@ -42,6 +44,44 @@ private:
     ofSyntheticCamera* camera_;
     int updates_ = 0;
 };
+
+enum class Way { Escape, CloseBox };
+struct ExitCase {
+    const char* what;
+    Way way;
+    bool stalled;
+};
+
+// One run of the program on the test camera, with a configuration folder of its own.
+struct ExitRun {
+    TempConfigHome config;
+    FakeCameraDevice camera;
+    AppProcess app;
+
+    // Starts the program (with the sanitized build's leak check at exit or without it), waits for
+    // the camera's frames on the screen (the capture thread reading and converting them), stalls the
+    // camera if the case asks, and asks the program to end the case's way: the moment the request
+    // left, or none when the program never showed the camera's frames.
+    std::optional<AppProcess::SentAt> showFramesThenEnd(const ExitCase& c, bool leaksChecked) {
+        for (const auto& [name, value] : camera.environment()) app.setEnvironment(name, value);
+        if (!leaksChecked) {
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            app.setEnvironment("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
+        }
+        if (!app.start() || !app.waitUntil([&] {
+                int w = 0, h = 0;
+                std::vector<Rgb> shot = app.screenshot(w, h);
+                return w >= 320 && fakeCamera::decodeFrameNumber(&shot[0].r, static_cast<size_t>(w) * 3) >= 0;
+            }))
+            return std::nullopt;
+        if (c.stalled) {
+            camera.stall();
+            // The capture thread now waits inside OpenCV for a frame that does not come.
+            app.settle(1000);
+        }
+        return c.way == Way::Escape ? app.key("Escape") : app.closeWindow();
+    }
+};
 }  // namespace
 
 TEST(AppRunner_Exit, ClosesEveryCameraThenCallsExitBeforeTheAppIsDestroyed) {
@@ -58,52 +98,46 @@ TEST(AppRunner_Exit, ClosesEveryCameraThenCallsExitBeforeTheAppIsDestroyed) {
 
 TEST(App_CameraExit, EscapeAndTheCloseBoxEndTheProgramAtOnceWithStatusZero) {
     if (!GlTestWindow::available()) GTEST_SKIP() << "no X display";
-    enum class Way { Escape, CloseBox };
-    struct Case {
-        const char* what;
-        Way way;
-        bool stalled;
-    };
-    const Case cases[] = {
+    const ExitCase cases[] = {
         {"escape, frames flowing", Way::Escape, false},
         {"escape, camera silent", Way::Escape, true},
         {"close box, frames flowing", Way::CloseBox, false},
         {"close box, camera silent", Way::CloseBox, true},
     };
-    for (const Case& c : cases) {
+    for (const ExitCase& c : cases) {
         SCOPED_TRACE(c.what);
-        TempConfigHome config;
-        FakeCameraDevice camera;
-        AppProcess app;
-        for (const auto& [name, value] : camera.environment()) app.setEnvironment(name, value);
+        ExitRun run;
         // A sanitized build's leak check at exit takes a second of its own idle, and 4 to 8 s at load
-        // 3 x cores, as long as an exit that waits on the camera; the other program tests check for
-        // leaks.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        app.setEnvironment("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
-        ASSERT_TRUE(app.start());
-        // Frames on the screen: the capture thread is reading and converting them.
-        ASSERT_TRUE(app.waitUntil([&] {
-            int w = 0, h = 0;
-            std::vector<Rgb> shot = app.screenshot(w, h);
-            return w >= 320 && fakeCamera::decodeFrameNumber(&shot[0].r, static_cast<size_t>(w) * 3) >= 0;
-        }));
-        if (c.stalled) {
-            camera.stall();
-            // The capture thread now waits inside OpenCV for a frame that does not come.
-            app.settle(1000);
-        }
-        if (c.way == Way::Escape) {
-            app.key("Escape");
-        } else {
-            app.closeWindow();
-        }
-        const auto sent = std::chrono::steady_clock::now();
-        EXPECT_EQ(app.waitExit(), 0);
-        const auto took = std::chrono::steady_clock::now() - sent;
+        // 3 x cores, as long as an exit that waits on the camera; LeakCheckedOnTheWaysOut checks them.
+        const std::optional<AppProcess::SentAt> sent = run.showFramesThenEnd(c, /*leaksChecked=*/false);
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(run.app.waitExit(), 0);
+        const auto took = std::chrono::steady_clock::now() - *sent;
         // An exit that waits on the camera waits out OpenCV's 10 s for a frame (8.5 s and more were
         // seen); a sound one takes up to about a second in a sanitized build at load 3 x cores. The
         // goal of half a second is measured by scripts/measure-camera.
         EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 4000);
+    }
+}
+
+// The two ways out that no other program test takes, with the leak check on (in the sanitized
+// build; the plain build checks none, and they are simply an exit with status 0): a block lost on
+// the way out is reported and fails the exit's status. No time limit: the check takes seconds
+// under load; the wait bounds a hang only.
+TEST(App_CameraExit, LeakCheckedOnTheWaysOut) {
+    if (!GlTestWindow::available()) GTEST_SKIP() << "no X display";
+    constexpr int kHangBoundMs = 180000;
+    const ExitCase cases[] = {
+        {"close box, frames flowing", Way::CloseBox, false},
+        {"escape, camera silent", Way::Escape, true},
+    };
+    for (const ExitCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExitRun run;
+        ASSERT_TRUE(run.showFramesThenEnd(c, /*leaksChecked=*/true));
+        EXPECT_EQ(run.app.waitExit(kHangBoundMs), 0);
+        EXPECT_FALSE(run.app.running()) << "no end within the hang bound";
+        EXPECT_TRUE(run.app.output().find("LeakSanitizer") == std::string::npos)
+            << "the leak check reported memory lost (the program's output follows)";
     }
 }

@@ -46,8 +46,8 @@ int timeExit(AppProcess& app, FakeCameraDevice& camera, bool silent) {
         // The capture thread now waits inside OpenCV for a frame that does not come.
         app.settle(1000);
     }
-    app.key("Escape");
-    const auto sent = Clock::now();
+    // From just before the key's sender starts: the key's way to the program is part of the exit.
+    const auto sent = app.key("Escape");
     while (app.running()) {
         if (Clock::now() - sent > kGiveUp) return fail("the program did not end");
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

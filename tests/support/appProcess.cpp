@@ -191,9 +191,11 @@ void AppProcess::setEnvironment(const std::string& name, const std::string& valu
 
 std::string AppProcess::output() const { return readTextFile(outputPath()); }
 
-void AppProcess::closeWindow() {
+AppProcess::SentAt AppProcess::closeWindow() {
+    // Before the connection, as for a key: the request's way to the program counts.
+    const SentAt sent = std::chrono::steady_clock::now();
     Display* dpy = XOpenDisplay(display_.c_str());
-    if (!dpy) return;
+    if (!dpy) return sent;
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window_;
@@ -203,6 +205,7 @@ void AppProcess::closeWindow() {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(dpy, window_, False, NoEventMask, &event);
     XCloseDisplay(dpy);
+    return sent;
 }
 
 bool AppProcess::waitUntil(const std::function<bool()>& cond, int timeoutMs) {
@@ -233,13 +236,16 @@ int AppProcess::waitExit(int timeoutMs) {
     return status_ >= 1000 ? -1 : status_;
 }
 
-void AppProcess::xdotool(const std::vector<std::string>& args) {
+AppProcess::SentAt AppProcess::xdotool(const std::vector<std::string>& args) {
     std::string cmd = "DISPLAY=" + display_ + " xdotool";
     for (const std::string& a : args) cmd += " " + quote(a);
-    run(cmd + " 2>/dev/null");
+    cmd += " 2>/dev/null";
+    const SentAt sent = std::chrono::steady_clock::now();
+    run(cmd);
+    return sent;
 }
 
-void AppProcess::key(const std::string& keysym) { xdotool({"key", keysym}); }
+AppProcess::SentAt AppProcess::key(const std::string& keysym) { return xdotool({"key", keysym}); }
 
 void AppProcess::mouseMove(int x, int y) {
     xdotool({"mousemove", "--window", std::to_string(window_), std::to_string(x), std::to_string(y)});

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <utility>
@@ -40,11 +41,15 @@ public:
     // printed as the harness ends when the test failed.
     std::string output() const;
     std::string outputPath() const { return root_ + "/output.txt"; }
+    // The moment just before a request left for the program, for times measured from it: from
+    // after the call they would leave out the sender's own start and connection.
+    using SentAt = std::chrono::steady_clock::time_point;
+
     // Asks the program to close its window, as a window manager's close box does.
-    void closeWindow();
+    SentAt closeWindow();
 
     // Keys by X keysym name ("a", "Escape", "Next"), sent as real presses to the focused window.
-    void key(const std::string& keysym);
+    SentAt key(const std::string& keysym);
     void mouseMove(int x, int y);
     void mouseDown(int button = 1);
     void mouseUp(int button = 1);
@@ -62,7 +67,7 @@ public:
     std::vector<Rgb> screenshot(int& width, int& height);
 
 private:
-    void xdotool(const std::vector<std::string>& args);
+    SentAt xdotool(const std::vector<std::string>& args);
 
     bool startServer();
 
