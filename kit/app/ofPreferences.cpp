@@ -142,6 +142,7 @@ bool ofPreferences::load() {
     values_.clear();
     // What saves of killed runs left behind goes now.
     ofRemoveStaleTemporaries(path_);
+    loaded_ = ofStampOf(path_);
     std::string text;
     std::string problem;
     ofFileReadResult result = ofReadRegularFile(path_, kMaxFileSize, text, problem);

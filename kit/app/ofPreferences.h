@@ -23,6 +23,8 @@
 #include <map>
 #include <string>
 
+#include "ofFile.h"
+
 class ofPreferences {
 public:
     // The file at path; by default the user's preferences file of this program.
@@ -37,6 +39,8 @@ public:
     // Writes every value; false, with a log line, when the file cannot be written, or the one there
     // cannot be read or, not being sound preferences, cannot be kept aside. Makes the folder.
     bool save() const;
+    // Whether the file is not the one the last load read: another program saved into it since.
+    bool changedSinceLoad() const { return ofStampOf(path_) != loaded_; }
 
     bool has(const std::string& name) const { return values_.count(name) != 0; }
     std::string get(const std::string& name, const std::string& fallback = "") const;
@@ -45,4 +49,7 @@ public:
 private:
     std::string path_;
     std::map<std::string, std::string> values_;
+    // The file as the last load found it, taken before reading it: a save that lands between the
+    // two counts as a change.
+    ofFileStamp loaded_;
 };

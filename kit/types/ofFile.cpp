@@ -127,3 +127,18 @@ ofKeepResult ofKeepAside(const std::string& path, std::string& keptAs, std::stri
               "\" is taken; remove those of them that are no longer needed to let saves go on";
     return ofKeepResult::failed;
 }
+
+ofFileStamp ofStampOf(const std::string& path) {
+    ofFileStamp stamp;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return stamp;
+    stamp = {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+    return stamp;
+}
+
+bool operator==(const ofFileStamp& a, const ofFileStamp& b) {
+    auto sameTime = [](const timespec& x, const timespec& y) { return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec; };
+    if (!a.exists || !b.exists) return a.exists == b.exists;
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && sameTime(a.modified, b.modified) &&
+           sameTime(a.changed, b.changed);
+}

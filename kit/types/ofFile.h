@@ -1,10 +1,14 @@
 // Small pieces of careful file handling that the settings addon and the preferences share: a
 // whole-file read that can neither hang nor take the machine's memory, a descriptor that closes
 // itself, a write that goes on after partial writes, the folder sync that makes a rename last, and
-// the keeping aside of a file that could not be read before a save replaces it.
+// the keeping aside of a file that could not be read before a save replaces it, and the stamp that
+// tells whether a file changed since it was read.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
+#include <ctime>
 #include <string>
 
 enum class ofFileReadResult {
@@ -60,3 +64,18 @@ enum class ofKeepResult {
     failed,       // nothing was kept; problem says why
 };
 ofKeepResult ofKeepAside(const std::string& path, std::string& keptAs, std::string& problem);
+
+// What tells one state of the file at a path from another: whether it is there, which file it is,
+// its size and its times. A save renames a new file over the old, so the file's identity tells a
+// save apart even within one tick of the file times.
+struct ofFileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+};
+ofFileStamp ofStampOf(const std::string& path);
+bool operator==(const ofFileStamp& a, const ofFileStamp& b);
+inline bool operator!=(const ofFileStamp& a, const ofFileStamp& b) { return !(a == b); }

@@ -1,7 +1,5 @@
 #include "ofVideoGrabber.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <set>
 #include <sstream>
@@ -34,34 +32,6 @@ void closeAllAtExit() {
         return true;
     }();
     (void)registered;
-}
-
-// What tells that a file changed since it was read: another program may save the preferences while
-// the settings dialog is open. A save renames a new file over the old, so the inode tells it even
-// within one tick of the file times.
-struct FileStamp {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-};
-
-FileStamp stampOf(const std::string& path) {
-    FileStamp stamp;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return stamp;
-    stamp = {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
-    return stamp;
-}
-
-bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
-bool sameStamp(const FileStamp& a, const FileStamp& b) {
-    if (!a.exists || !b.exists) return a.exists == b.exists;
-    return a.device == b.device && a.inode == b.inode && a.size == b.size && sameTime(a.modified, b.modified) &&
-           sameTime(a.changed, b.changed);
 }
 
 bool decodeSettings(const std::string& text, std::vector<std::pair<int, int>>& settings) {
@@ -164,8 +134,10 @@ void ofVideoGrabber::applySettingsOnArrival() {
     // A damaged file was reported by load; its sound lines, this camera's among them, still count.
     prefs.load();
     bool answers = setControls(restoreOnReturn_, "value", " that it held before the cancelled settings dialog");
-    if (answers) restoreOnReturn_.clear();
-    if (answers) answers = applyStoredSettings(prefs);
+    if (answers) {
+        restoreOnReturn_.clear();
+        answers = applyStoredSettings(prefs);
+    }
     if (!answers) {
         ofLogWarning() << "ofVideoGrabber: the camera " << device_.deviceName << " (" << device_.path
                        << ") does not answer; its settings are not applied";
@@ -221,7 +193,6 @@ void ofVideoGrabber::videoSettings() {
     // Read once for the dialog, so that each problem of the file is told once by this load and once
     // by the confirm's save.
     ofPreferences prefs;
-    const FileStamp read = stampOf(prefs.getPath());
     prefs.load();
     std::vector<ofVideoControl> controls;
     if (!applyStoredSettings(prefs) || (controls = backend_->listControls()).empty()) {
@@ -237,7 +208,7 @@ void ofVideoGrabber::videoSettings() {
         ofLogError() << "ofVideoGrabber: no window to show the camera settings dialog in";
     } else if (dialog.confirmed()) {
         // What another program saved meanwhile is read in, not saved over.
-        if (!sameStamp(read, stampOf(prefs.getPath()))) prefs.load();
+        if (prefs.changedSinceLoad()) prefs.load();
         prefs.set(getSettingsKey(), encodeSettings(dialog.getControls()));
         prefs.save();
     } else {
